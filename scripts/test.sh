@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=ON -DTOLVANE_WERROR=ON >/dev/null
-cmake --build "$build_dir" -j "$jobs"
+TOLVANE_BUILD_TARGET=all bash scripts/build.sh -DTOLVANE_TESTS=ON -DTOLVANE_WERROR=ON
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/ || status=1
