@@ -1,0 +1,60 @@
+// Shared pieces of the benchmarks: loading the addon, alternating timed runs,
+// medians, memory readings and table printing.
+'use strict';
+const path = require('node:path');
+const fs = require('node:fs');
+
+const addonPath = process.env.TOLVANE_ADDON ||
+  path.join(__dirname, '..', 'build', 'Release', 'tolvane_vault.node');
+
+function loadAddon() {
+  return require(addonPath);
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+// Milliseconds taken by one call of fn().
+function timeOnce(fn) {
+  const start = process.hrtime.bigint();
+  fn();
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+// Runs the candidates in turn, `rounds` times, so that the machine's noise
+// falls on all of them alike; returns the median milliseconds of each.
+function alternate(candidates, rounds, repeat = 1) {
+  const times = candidates.map(() => []);
+  for (let round = 0; round < rounds; round++) {
+    candidates.forEach((candidate, i) => {
+      times[i].push(timeOnce(() => { for (let k = 0; k < repeat; k++) candidate.fn(); }) / repeat);
+    });
+  }
+  return times.map(median);
+}
+
+// Resident and peak resident memory of this process in MiB (Linux).
+function memoryMiB() {
+  try {
+    const status = fs.readFileSync('/proc/self/status', 'utf8');
+    const read = (key) => Number(status.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))[1]) / 1024;
+    return { rss: read('VmRSS'), peak: read('VmHWM') };
+  } catch {
+    return null;
+  }
+}
+
+function printTable(title, header, rows) {
+  const cells = [header, ...rows].map((row) => row.map(String));
+  const widths = header.map((_, i) => Math.max(...cells.map((row) => row[i].length)));
+  console.log(`\n${title}`);
+  const line = (row) => '| ' + row.map((cell, i) => cell.padEnd(widths[i])).join(' | ') + ' |';
+  console.log(line(cells[0]));
+  console.log('|' + widths.map((w) => '-'.repeat(w + 2)).join('|') + '|');
+  for (const row of cells.slice(1)) console.log(line(row));
+}
+
+module.exports = { addonPath, loadAddon, median, timeOnce, alternate, memoryMiB, printTable };
