@@ -1,0 +1,209 @@
+/**
+ * tolvane-vault: secp256k1 private keys sealed under a password in keystore
+ * documents (scrypt N = 2^18, r = 8, p = 1 and AES-256-GCM), with the secret
+ * bytes held in locked, wiped native memory while the addon works on them.
+ *
+ * Every function validates its arguments in the same way: each argument that
+ * it takes must be a string. Any other value (a number, `undefined` for a
+ * missing argument, a `String` object, a Buffer…) is rejected before any work
+ * starts, with an {@link VaultError} whose `code` is `"StringExpected"`.
+ * Further arguments are ignored.
+ */
+
+/**
+ * A status name carried by a thrown {@link VaultError} as its `code`.
+ *
+ * - `"GenericFailure"`: the operation itself failed (wrong password, malformed
+ *   document, invalid key…); the `message` says what, exactly.
+ * - `"StringExpected"`: an argument was not a string.
+ * - The others report a failed call into the JavaScript engine and are not
+ *   expected in practice.
+ */
+export type StatusCode =
+  | 'InvalidArg'
+  | 'ObjectExpected'
+  | 'StringExpected'
+  | 'NameExpected'
+  | 'FunctionExpected'
+  | 'NumberExpected'
+  | 'BooleanExpected'
+  | 'ArrayExpected'
+  | 'GenericFailure'
+  | 'Cancelled'
+  | 'EscapeCalledTwice'
+  | 'HandleScopeMismatch'
+  | 'CallbackScopeMismatch'
+  | 'QueueFull'
+  | 'Closing'
+  | 'BigintExpected'
+  | 'DateExpected'
+  | 'ArrayBufferExpected'
+  | 'DetachableArraybufferExpected'
+  | 'WouldDeadlock'
+  | 'NoExternalBuffersAllowed'
+  | 'Unknown';
+
+/** Codes of the errors that only a worker pool produces. */
+export type PoolErrorCode =
+  /** The pool was closed while the task was queued or running. */
+  | 'ERR_TOLVANE_POOL_CLOSED'
+  /** The worker thread that ran the task stopped before answering. */
+  | 'ERR_TOLVANE_WORKER_STOPPED';
+
+/**
+ * The error that every function throws (and every promise rejects with): a
+ * plain `Error` (not a subclass) with a `code`.
+ *
+ * Messages are stable texts, for example `"decrypt failed: …"` for a wrong
+ * password or altered document, `"invalid keystore json: missing field
+ * \`version\` at line 1 column 2"`, `"invalid private key hex: Odd number of
+ * digits"`, or ``"Failed to convert JavaScript value `Number 42 ` into …"``
+ * for an argument that is not a string.
+ *
+ * One exception: while describing a rejected non-string argument the addon
+ * may run JavaScript (`JSON.stringify` of an object, a function's `name`);
+ * if that code throws, its thrown value reaches the caller instead (the very
+ * object, if it is an `Error`).
+ */
+export interface VaultError extends Error {
+  /** The failure's text, exactly as the addon produced it. */
+  message: string;
+  /** The status name; `"GenericFailure"` for every failed operation. */
+  code: StatusCode | PoolErrorCode;
+}
+
+/**
+ * A keystore document: compact JSON text such as
+ * `{"version":3,"id":"…","address":"0x…","crypto":{…}}`.
+ */
+export type KeystoreJson = string;
+
+/**
+ * Makes a new random private key and seals it under `password`.
+ *
+ * Runs one scrypt derivation (about 256 MiB and most of a second) and blocks
+ * the calling thread meanwhile; see {@link promises} for the non-blocking form.
+ *
+ * @param password Any string, used as its UTF-8 bytes exactly (no trimming or
+ *   normalisation); the empty string is accepted.
+ * @returns The keystore document.
+ * @throws {VaultError} `StringExpected` if `password` is not a string.
+ */
+export function createWallet(password: string): KeystoreJson;
+
+/**
+ * Seals the private key given as hexadecimal text under `password`.
+ *
+ * Blocks the calling thread for one scrypt derivation.
+ *
+ * @param privateKeyHex 64 hexadecimal digits of either case, optionally
+ *   preceded by a lowercase `"0x"`; white space around it is ignored.
+ * @param password Any string, used as its UTF-8 bytes exactly.
+ * @returns The keystore document.
+ * @throws {VaultError} `StringExpected` if an argument is not a string (the
+ *   key is checked first); `GenericFailure` with
+ *   `"invalid private key hex: Odd number of digits"`,
+ *   `"invalid private key hex: Invalid character 'g' at position 5"`,
+ *   `"invalid private key length: expected 32 bytes, got 31"` or
+ *   `"invalid private key: signature error"` (zero, or not below the curve
+ *   order).
+ */
+export function importWallet(privateKeyHex: string, password: string): KeystoreJson;
+
+/**
+ * Opens a keystore document with its password.
+ *
+ * Blocks the calling thread for one scrypt derivation with the document's own
+ * parameters.
+ *
+ * @param keystoreJson The keystore document's JSON text.
+ * @param password The password it was sealed under.
+ * @returns The private key: `"0x"` and 64 lowercase hexadecimal digits.
+ * @throws {VaultError} `StringExpected` if an argument is not a string (the
+ *   document is checked first); `GenericFailure` with
+ *   `"decrypt failed: …"` for a wrong password or altered document,
+ *   `"invalid keystore json: …"` for a document that cannot be read,
+ *   `"invalid scrypt params: invalid scrypt parameters"`, or
+ *   `"invalid salt: …"`, `"invalid iv: …"`, `"invalid tag: …"`,
+ *   `"invalid ciphertext: …"` for a field that is not hexadecimal.
+ */
+export function decryptWallet(keystoreJson: KeystoreJson, password: string): string;
+
+/**
+ * Returns the `address` recorded in a keystore document, as stored
+ * (normally `"0x"` and 40 lowercase hexadecimal digits). Needs no password and
+ * derives nothing, so it is fast.
+ *
+ * @param keystoreJson The keystore document's JSON text.
+ * @throws {VaultError} `StringExpected` if the argument is not a string;
+ *   `GenericFailure` with `"invalid keystore json: …"` if the document
+ *   cannot be read (the same message as {@link decryptWallet} gives).
+ */
+export function getWalletAddress(keystoreJson: KeystoreJson): string;
+
+/**
+ * Stops the operating system from writing core files of this process (soft
+ * and hard limit 0, inherited by child processes and not raisable again) and
+ * asks it to refuse debuggers. Affects the whole process; never throws;
+ * ignores its arguments.
+ */
+export function hardenProcess(): undefined;
+
+/** Settings of a worker pool. */
+export interface PoolOptions {
+  /**
+   * The largest number of worker threads, a positive integer. Default: the
+   * smaller of `os.availableParallelism()` and the number of 256 MiB
+   * derivations that half of the free memory (or of the process's memory
+   * limit, if lower) holds; at least 1. Computed when first needed.
+   */
+  threads?: number;
+}
+
+/**
+ * The four operations on worker threads. Each returns a promise that
+ * resolves with what the synchronous function returns, or rejects with an
+ * `Error` that has the same `message` and `code` as the synchronous function
+ * would throw. The methods need no `this` and can be destructured.
+ *
+ * Workers start when a task needs one, are reused, and keep the process alive
+ * only while a task is queued or running.
+ */
+export interface VaultPool {
+  /** {@link createWallet} on a worker thread. */
+  createWallet(password: string): Promise<KeystoreJson>;
+  /** {@link importWallet} on a worker thread. */
+  importWallet(privateKeyHex: string, password: string): Promise<KeystoreJson>;
+  /** {@link decryptWallet} on a worker thread. */
+  decryptWallet(keystoreJson: KeystoreJson, password: string): Promise<string>;
+  /** {@link getWalletAddress} on a worker thread. */
+  getWalletAddress(keystoreJson: KeystoreJson): Promise<string>;
+  /** The largest number of worker threads (computes the default if unset). */
+  readonly threads: number;
+  /**
+   * Changes the pool's settings; takes effect at once for new tasks. Surplus
+   * idle workers stop now, busy ones once their task ends.
+   * @returns The settings now in force.
+   * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not a
+   *   positive integer.
+   */
+  configure(options: PoolOptions): Required<PoolOptions>;
+  /**
+   * Stops every worker. Queued and running tasks reject with code
+   * `ERR_TOLVANE_POOL_CLOSED` (a running derivation finishes first, as native
+   * code cannot be interrupted). The pool stays usable: a later task starts
+   * new workers.
+   */
+  close(): Promise<void>;
+}
+
+/** The shared default pool. */
+export const promises: VaultPool;
+
+/**
+ * Makes a separate pool, for example to give one part of an application its
+ * own thread budget.
+ * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not a positive
+ *   integer.
+ */
+export function createPool(options?: PoolOptions): VaultPool;

@@ -1,0 +1,113 @@
+'use strict';
+// The help texts of the command-line tool, one per command.
+
+const INPUT_RULES = `Passwords and private keys are never taken from the command line, where other
+users of the machine can read them. Each comes from, in this order of choice:
+  - the file named by its option (its first line, without the line ending);
+  - a hidden prompt, when standard input is a terminal (nothing is echoed);
+  - otherwise a line of standard input.`;
+
+const GENERAL = `Usage: tolvane-vault <command> [options]
+
+Keeps secp256k1 private keys in password-sealed keystore files
+(scrypt N=2^18, r=8, p=1 and AES-256-GCM).
+
+Commands:
+  create     make a new private key and seal it under a password
+  import     seal an existing private key under a password
+  address    print the address recorded in a keystore file
+  decrypt    print the private key sealed in a keystore file (needs --reveal)
+  help       show the help of a command
+
+Options:
+  -h, --help     show this help (or a command's help, after the command)
+  -v, --version  print the version
+
+Exit status: 0 on success, 1 when the operation fails, 2 on wrong usage.
+Run 'tolvane-vault <command> --help' for a command's options.
+`;
+
+const COMMANDS = {
+  create: `Usage: tolvane-vault create [--out FILE [--force]] [--password-file FILE]
+
+Makes a new random private key, seals it under a password and prints the
+keystore document to standard output, or writes it to FILE.
+
+Options:
+  --out FILE            write the document to FILE (mode 0600, written
+                        atomically) instead of standard output
+  --force               replace FILE if it exists (without it, an existing
+                        file is never touched)
+  --password-file FILE  read the password from the first line of FILE
+  -h, --help            show this help
+
+${INPUT_RULES}
+At a prompt the password is asked twice and both must match. On standard
+input the password is line 1.
+
+Examples:
+  tolvane-vault create --out wallet.json
+  tolvane-vault create --password-file pass.txt > wallet.json
+`,
+  import: `Usage: tolvane-vault import [--out FILE [--force]] [--key-file FILE]
+                            [--password-file FILE]
+
+Seals an existing private key (64 hexadecimal digits, "0x" optional) under a
+password and prints the keystore document to standard output, or writes it
+to FILE.
+
+Options:
+  --out FILE            write the document to FILE (mode 0600, written
+                        atomically) instead of standard output
+  --force               replace FILE if it exists
+  --key-file FILE       read the private key from the first line of FILE
+  --password-file FILE  read the password from the first line of FILE
+  -h, --help            show this help
+
+${INPUT_RULES}
+At a prompt the key is asked once and the password twice (both must match).
+When both come from standard input, line 1 is the private key and line 2 the
+password; when only one does, it is line 1.
+
+Examples:
+  tolvane-vault import --key-file key.txt --out wallet.json
+  printf '%s\\n%s\\n' "$KEY" "$PASSWORD" | tolvane-vault import > wallet.json
+`,
+  address: `Usage: tolvane-vault address FILE|-
+
+Prints the address recorded in the keystore document FILE ("-" reads the
+document from standard input). Needs no password.
+
+Options:
+  -h, --help  show this help
+
+Example:
+  tolvane-vault address wallet.json
+`,
+  decrypt: `Usage: tolvane-vault decrypt FILE|- --reveal [--password-file FILE]
+
+Opens the keystore document FILE ("-" reads it from standard input) with its
+password and prints the private key ("0x" and 64 hexadecimal digits) to
+standard output.
+
+Options:
+  --reveal              required: confirms that the private key may be
+                        printed (a terminal's scrollback, a log or a shell
+                        history of the output can keep it)
+  --password-file FILE  read the password from the first line of FILE
+                        (required when the document comes from standard input)
+  -h, --help            show this help
+
+${INPUT_RULES}
+
+Examples:
+  tolvane-vault decrypt wallet.json --reveal
+  tolvane-vault decrypt wallet.json --reveal --password-file pass.txt
+`,
+  help: `Usage: tolvane-vault help [COMMAND]
+
+Shows the help of COMMAND, or the general help.
+`,
+};
+
+module.exports = { GENERAL, COMMANDS };

@@ -1,0 +1,86 @@
+'use strict';
+// Where a command's secrets come from. Never the command line, which other
+// users of the machine can read: a file named by an option, a hidden prompt
+// when standard input is a terminal, or else lines of standard input.
+const fs = require('node:fs');
+const { openHiddenPrompt } = require('./prompt');
+const { UsageError } = require('./usage-error');
+
+// Returns `text` up to its first line ending ("\n" or "\r\n"), without it.
+function firstLine(text) {
+  const end = text.indexOf('\n');
+  const line = end === -1 ? text : text.slice(0, end);
+  return line.endsWith('\r') ? line.slice(0, -1) : line;
+}
+
+// Returns the text of `bytes` and overwrites the buffer, so that no copy of a
+// secret is left behind in it (the string itself cannot be wiped).
+function takeText(bytes) {
+  const text = bytes.toString('utf8');
+  bytes.fill(0);
+  return text;
+}
+
+function readSecretFile(file) {
+  return firstLine(takeText(fs.readFileSync(file)));
+}
+
+// Resolves with everything on `stream` up to its end, as text.
+async function readAll(stream = process.stdin) {
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  const bytes = Buffer.concat(chunks);
+  for (const chunk of chunks) chunk.fill(0);
+  return takeText(bytes);
+}
+
+// Splits standard-input text into lines (without their endings).
+function splitLines(text) {
+  const lines = text.split('\n').map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
+  if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+// Gathers the secrets that a command needs. `wants` lists them in the order in
+// which they are read from standard input, each as
+//   { name, file, prompt, confirm }
+// with `file` the path given by its option (or undefined), `prompt` the
+// question for the terminal, and `confirm` the question that asks for it a
+// second time (or undefined). Resolves with an object keyed by name.
+async function gatherSecrets(wants, { command, stdin = process.stdin, stderr = process.stderr }) {
+  const values = {};
+  // Files first: a missing file is reported before anyone types anything.
+  for (const want of wants) {
+    if (want.file !== undefined) values[want.name] = readSecretFile(want.file);
+  }
+  const fromStdin = wants.filter((want) => want.file === undefined);
+  if (fromStdin.length > 0 && !stdin.isTTY) {
+    const lines = splitLines(await readAll(stdin));
+    fromStdin.forEach((want, index) => {
+      if (index >= lines.length) {
+        throw new UsageError(
+          `standard input ended before the ${want.name} (expected on line ${index + 1})`,
+          command,
+        );
+      }
+      values[want.name] = lines[index];
+    });
+    lines.length = 0;
+  } else if (fromStdin.length > 0) {
+    const prompt = openHiddenPrompt(stdin, stderr);
+    try {
+      for (const want of fromStdin) {
+        const first = await prompt.ask(want.prompt);
+        if (want.confirm !== undefined && (await prompt.ask(want.confirm)) !== first) {
+          throw new Error(`the two ${want.name}s do not match`);
+        }
+        values[want.name] = first;
+      }
+    } finally {
+      prompt.close();
+    }
+  }
+  return values;
+}
+
+module.exports = { gatherSecrets, readAll, firstLine, splitLines };
