@@ -1,0 +1,51 @@
+// scrypt (RFC 7914) on PBKDF2-HMAC-SHA-256: derives a key from a password
+// with a cost in memory and time set by N = 2^log2_n, r and p.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tolvane {
+
+// Returns true if (log2_n, r, p, dklen) obey all the rules of a scrypt
+// parameter set: log2_n at most 63; r >= 1; p >= 1; dklen from 10 to 64
+// inclusive; 128 * r * 2^log2_n < 2^64; 128 * r * p < 2^64;
+// log2_n < 16 * r; r * p < 2^30. Pure; no side effects.
+bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen);
+
+// Returns true if a parameter set that scrypt_params_valid accepted also stays
+// within this system's resource caps: a working array (128 * r * 2^log2_n
+// bytes) of at most 1 GiB, a mixing buffer (128 * r * p bytes) of at most
+// 16 MiB, and at most 2^26 units of work (2^log2_n * r * p). Checked before
+// anything is allocated. Pure; no side effects.
+bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
+
+// Derives scrypt(password, salt, N = 2^log2_n, r, p) into `out`.
+//
+// Returns false, and writes nothing, if the output length is refused: 0 bytes,
+// or 2^37 bytes or more. Otherwise returns true with `out` filled.
+//
+// password, salt: any length, possibly empty; only read.
+// log2_n, r, p:   the caller has checked them with scrypt_params_valid and
+//                 scrypt_within_limits. log2_n = 0 (N = 1) is accepted.
+// out:            the derived key, owned by the caller.
+//
+// Runs on the calling thread (the p lanes one after another). The working
+// array is mapped zero-filled from the operating system and unmapped before
+// returning; the mixing buffer and scratch are wiped before release. Running
+// out of memory ends the process.
+bool scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
+            uint32_t r, uint32_t p, std::span<uint8_t> out);
+
+#ifdef TOLVANE_TEST_HOOKS
+namespace testing_hooks {
+// The implementations of the mixing core.
+enum class ScryptCore { kAuto, kPortable, kSse2, kAvx2, kNeon };
+// Makes scrypt use `core` from now on (kAuto: the usual runtime choice).
+// Returns false, changing nothing, if this build or CPU cannot run it.
+bool scrypt_force_core(ScryptCore core);
+}  // namespace testing_hooks
+#endif
+
+}  // namespace tolvane

@@ -1,0 +1,27 @@
+// The memory-hard middle of scrypt: scryptROMix (RFC 7914) over one block of
+// 128 * r bytes, built on scryptBlockMix and the Salsa20/8 core. There is one
+// implementation per instruction set; all give identical bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvane {
+
+// Replaces `block` with scryptROMix(block, N = 2^log2_n) for block size r.
+//
+// block:   128 * r bytes in the byte order of RFC 7914; read, then overwritten.
+// r:       block size parameter, at least 1.
+// log2_n:  log2 of the cost N (N = 1 allowed); 2^log2_n * 128 * r fits in size_t.
+// v:       working array of 128 * r * 2^log2_n bytes, 64-byte aligned, any content.
+// scratch: 256 * r bytes, 64-byte aligned, any content; left holding secret
+//          state that the caller wipes.
+using RomixFunction = void (*)(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                               uint32_t* scratch);
+
+// Portable C++, always built: the Salsa20/8 core in plain 32-bit arithmetic,
+// four independent quarter-rounds per step for the compiler to schedule.
+void scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                           uint32_t* scratch);
+
+}  // namespace tolvane

@@ -1,0 +1,181 @@
+#include "crypto/scrypt.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <string>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+using testing_hooks::ScryptCore;
+
+std::span<const uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string to_hex(std::span<const uint8_t> bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+struct ParamsCase {
+  unsigned log2_n;
+  uint32_t r;
+  uint32_t p;
+  size_t dklen;
+  bool valid;
+};
+
+TEST(ScryptParams, EachRuleHoldsAtItsBoundary) {
+  const ParamsCase kCases[] = {
+      {18, 8, 1, 32, true},  // the parameters of every document we write
+      {0, 1, 1, 10, true},   // N = 1 is accepted
+      {18, 8, 1, 9, false},
+      {18, 8, 1, 10, true},
+      {18, 8, 1, 64, true},
+      {18, 8, 1, 65, false},
+      {18, 0, 1, 32, false},
+      {18, 8, 0, 32, false},
+      {16, 1, 1, 32, false},  // log2 N must stay below 16 r
+      {15, 1, 1, 32, true},
+      {54, 4, 1, 32, true},   // 128 r N = 2^63
+      {55, 4, 1, 32, false},  // 128 r N = 2^64
+      {63, 8, 1, 32, false},
+      {64, 8, 1, 32, false},
+      {1, 1u << 15, (1u << 15) - 1, 32, true},  // r p just below 2^30
+      {1, 1u << 15, 1u << 15, 32, false},
+      {1, 0xFFFFFFFF, 0xFFFFFFFF, 32, false},  // r p near 2^64
+  };
+  for (const ParamsCase& c : kCases) {
+    EXPECT_EQ(scrypt_params_valid(c.log2_n, c.r, c.p, c.dklen), c.valid)
+        << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p << " dklen " << c.dklen;
+  }
+}
+
+TEST(ScryptLimits, CapsWorkingArrayMixingBufferAndWork) {
+  const ParamsCase kCases[] = {
+      {18, 8, 1, 0, true},  // 256 MiB
+      {20, 8, 1, 0, true},  // 1 GiB exactly
+      {21, 8, 1, 0, false},
+      {19, 16, 1, 0, true},
+      {19, 17, 1, 0, false},
+      {0, 1, 1u << 17, 0, true},  // mixing buffer of 16 MiB exactly
+      {0, 1, (1u << 17) + 1, 0, false},
+      {18, 8, 32, 0, true},  // N r p = 2^26 exactly
+      {18, 8, 33, 0, false},
+      {30, 1, 1, 0, false},
+  };
+  for (const ParamsCase& c : kCases) {
+    EXPECT_EQ(scrypt_within_limits(c.log2_n, c.r, c.p), c.valid)
+        << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p;
+  }
+}
+
+TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
+  const auto pw = bytes_of("pw");
+  EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>()));
+  // 2^37 bytes of address space that faults on any write.
+  const size_t size = size_t{1} << 37;
+  void* region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>(static_cast<uint8_t*>(region), size)));
+  munmap(region, size);
+}
+
+struct VectorCase {
+  std::string password;
+  std::string salt;
+  unsigned log2_n;
+  uint32_t r;
+  uint32_t p;
+  std::string expected_hex;  // its length sets the output length
+};
+
+// The RFC 7914 vectors, then shapes that stress other paths: N = 2, r = 1,
+// several lanes, odd r, output lengths that end inside a PBKDF2 block, a
+// non-ASCII password, and N = 1 (computed from the definition, since common
+// implementations refuse it).
+const VectorCase kVectors[] = {
+    {"", "", 4, 1, 1,
+     "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+     "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906"},
+    {"password", "NaCl", 10, 8, 16,
+     "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+     "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"},
+    {"pleaseletmein", "SodiumChloride", 14, 8, 1,
+     "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
+     "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"},
+    {"pw", "salt", 1, 1, 1,
+     "a22ef056777184a8f40be275b0749299418e34463e09cfa1553dc200c17c06df"
+     "5fbfbf2fb0e6bbf81c73282841772c1e6621eb21bd760c0fb3564731bd204c64"},
+    {"pw", "salt", 1, 1, 3, "8a97c9b0b980eed67aac"},
+    {"x", "", 3, 1, 3,
+     "d4c452fdb9d65f3272d4b92a093f865e77de7cb4f174058ac590d6d91c251a27"
+     "f6617980a0b8db5782a3b10b02b4c691f8992d03f2c2bb044089a9558c03df97"},
+    {"p\xc3\xa9", "salt", 5, 3, 2,
+     "9f71b9b7fe66850780f87f7b6e9a04097f57eccb4551e240a9fc80473486adfd"
+     "7a"},
+    {"correct horse battery staple", "salty", 10, 8, 1,
+     "f1975c20f14d74c3f686fa2ffd2539032ac64ae517c165a7efaa709d1d4f09e9"
+     "a947f5321f2c781fd2ec8087e5bca2ec071463d9d4d34bc285df427e9f9eddc0"
+     "03defe49f5bb7393d027a58fa0b4026c481289b932252a07978b07f294dea4ae"
+     "b5b42adc"},
+    {"pw", "salt", 0, 1, 1,
+     "2f812ad803d3025d861c2f466e0a0a13da663d68bdd62f73e0c19a5901dc4419"
+     "17d78c2a3c3d98f931fbe25de9bc6a593bcbfc6f8b84f610bdb07de7cbb7a331"},
+    {"", "", 0, 2, 3, "591007e8b69d04177702"},
+};
+
+std::string derive_hex(const VectorCase& c) {
+  std::vector<uint8_t> out(c.expected_hex.size() / 2);
+  EXPECT_TRUE(scrypt(bytes_of(c.password), bytes_of(c.salt), c.log2_n, c.r, c.p, out));
+  return to_hex(out);
+}
+
+// Every known answer on every mixing core that this build and CPU can run.
+class ScryptCoreTest : public testing::TestWithParam<ScryptCore> {
+ protected:
+  void SetUp() override {
+    if (!testing_hooks::scrypt_force_core(GetParam())) GTEST_SKIP() << "core not available here";
+  }
+  void TearDown() override { testing_hooks::scrypt_force_core(ScryptCore::kAuto); }
+};
+
+TEST_P(ScryptCoreTest, MatchesKnownAnswers) {
+  for (const VectorCase& c : kVectors) {
+    EXPECT_EQ(derive_hex(c), c.expected_hex)
+        << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p << " password " << c.password;
+  }
+}
+
+// The last RFC 7914 vector: 1 GiB of working array and a few seconds.
+TEST_P(ScryptCoreTest, DISABLED_MatchesLargeKnownAnswer) {
+  const VectorCase c = {"pleaseletmein",
+                        "SodiumChloride",
+                        20,
+                        8,
+                        1,
+                        "2101cb9b6a511aaeaddbbe09cf70f881ec568d574a2ffd4dabe5ee9820adaa47"
+                        "8e56fd8f4ba5d09ffa1c6d927c40f4c337304049e8a952fbcbf45c6fa77a41a4"};
+  EXPECT_EQ(derive_hex(c), c.expected_hex);
+}
+
+std::string core_name(const testing::TestParamInfo<ScryptCore>& info) {
+  const char* const kNames[] = {"Auto", "Portable", "Sse2", "Avx2", "Neon"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCores, ScryptCoreTest,
+                         testing::Values(ScryptCore::kAuto, ScryptCore::kPortable,
+                                         ScryptCore::kSse2, ScryptCore::kAvx2, ScryptCore::kNeon),
+                         core_name);
+
+}  // namespace
+}  // namespace tolvane
