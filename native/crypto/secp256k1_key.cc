@@ -1,0 +1,63 @@
+#include "crypto/secp256k1_key.h"
+
+#include <secp256k1.h>
+#include <secp256k1_preallocated.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace tolvane {
+
+namespace {
+
+// A libsecp256k1 context that lives for one call, so that no mutable state is
+// shared between calls or threads. It sits in a local buffer (no allocation)
+// when it fits; the library version decides the size, hence the heap fallback.
+// No randomisation: that would draw random bytes, and the scalar
+// multiplication is constant time without it.
+class CallContext {
+ public:
+  CallContext() {
+    if (secp256k1_context_preallocated_size(SECP256K1_CONTEXT_NONE) <= sizeof local_) {
+      context_ = secp256k1_context_preallocated_create(local_, SECP256K1_CONTEXT_NONE);
+      preallocated_ = true;
+    } else {
+      context_ = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+    }
+  }
+  ~CallContext() {
+    if (preallocated_) {
+      secp256k1_context_preallocated_destroy(context_);
+    } else {
+      secp256k1_context_destroy(context_);
+    }
+  }
+  CallContext(const CallContext&) = delete;
+  CallContext& operator=(const CallContext&) = delete;
+
+  const secp256k1_context* get() const { return context_; }
+
+ private:
+  alignas(std::max_align_t) unsigned char local_[1024];
+  secp256k1_context* context_ = nullptr;
+  bool preallocated_ = false;
+};
+
+}  // namespace
+
+bool secp256k1_valid_secret(const uint8_t key[32]) {
+  // Checking a scalar needs no precomputed tables: the static context serves.
+  return secp256k1_ec_seckey_verify(secp256k1_context_static, key) == 1;
+}
+
+bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {
+  std::memset(out, 0, 65);
+  CallContext context;
+  secp256k1_pubkey point;  // public, so not wiped
+  if (secp256k1_ec_pubkey_create(context.get(), &point, key) != 1) return false;
+  size_t length = 65;
+  secp256k1_ec_pubkey_serialize(context.get(), out, &length, &point, SECP256K1_EC_UNCOMPRESSED);
+  return length == 65;
+}
+
+}  // namespace tolvane
