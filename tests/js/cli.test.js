@@ -1,0 +1,249 @@
+'use strict';
+// The tolvane-vault command, driven through files and pipes, and once through
+// a pseudo-terminal (util-linux `script`) to prove that prompts do not echo.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { addressOf, sealDocument, openDocument } = require('./keystore-fixtures.js');
+
+const root = path.join(__dirname, '..', '..');
+const bin = path.join(root, 'bin', 'tolvane-vault.js');
+const vault = require(root);
+
+const KEY = crypto.randomBytes(32).toString('hex');
+const ADDRESS = addressOf(KEY);
+const DOC = JSON.stringify(
+  sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: 'pw', address: ADDRESS }),
+);
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-cli-'));
+process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+let fileCount = 0;
+function file(name, content) {
+  const at = path.join(dir, `${++fileCount}-${name}`);
+  if (content !== undefined) fs.writeFileSync(at, content);
+  return at;
+}
+const docFile = file('doc.json', DOC);
+const pwFile = file('pw.txt', 'pw\n');
+
+// Runs the command with standard input from `input` (a pipe, never a terminal).
+function run(args, input = '') {
+  const child = spawnSync(process.execPath, [bin, ...args], {
+    input,
+    encoding: 'utf8',
+    timeout: 60000,
+  });
+  assert.strictEqual(child.error, undefined);
+  return { status: child.status, stdout: child.stdout, stderr: child.stderr };
+}
+
+// The message of the error that `fn` throws.
+function messageOf(fn) {
+  try {
+    fn();
+  } catch (error) {
+    return error.message;
+  }
+  assert.fail('did not throw');
+}
+
+function listDir(at) {
+  return fs.readdirSync(path.dirname(at)).filter((name) => name.includes(path.basename(at)));
+}
+
+test('create --out writes a 0600 file that address and decrypt read back', () => {
+  const out = file('created.json');
+  const created = run(['create', '--out', out, '--password-file', pwFile]);
+  assert.deepStrictEqual(created, { status: 0, stdout: '', stderr: '' });
+  assert.strictEqual(fs.statSync(out).mode & 0o777, 0o600);
+  assert.deepStrictEqual(listDir(out), [path.basename(out)], 'a temporary file was left');
+  const text = fs.readFileSync(out, 'utf8');
+  assert.ok(text.endsWith('}\n'));
+  const key = openDocument(text, 'pw');
+
+  assert.deepStrictEqual(run(['address', out]), { status: 0, stdout: `${addressOf(key)}\n`, stderr: '' });
+  assert.deepStrictEqual(run(['decrypt', out, '--reveal'], 'pw\n'), {
+    status: 0,
+    stdout: `0x${key}\n`,
+    stderr: '',
+  });
+});
+
+test('an existing file is kept unless --force replaces it', () => {
+  const out = file('existing.json', 'precious');
+  const refused = run(['import', '--out', out, '--password-file', pwFile], `${KEY}\n`);
+  assert.strictEqual(refused.status, 1);
+  assert.strictEqual(refused.stderr, `tolvane-vault: ${out} already exists; pass --force to replace it\n`);
+  assert.strictEqual(fs.readFileSync(out, 'utf8'), 'precious');
+
+  fs.chmodSync(out, 0o644);
+  const keyFile = file('key.txt', `0x${KEY}\n`);
+  const forced = run(['import', '--out', out, '--force', '--key-file', keyFile], 'p2\n');
+  assert.strictEqual(forced.status, 0, forced.stderr);
+  assert.strictEqual(fs.statSync(out).mode & 0o777, 0o600);
+  assert.strictEqual(openDocument(fs.readFileSync(out, 'utf8'), 'p2'), KEY);
+  assert.deepStrictEqual(listDir(out), [path.basename(out)]);
+});
+
+test('import reads the key from line 1 and the password from line 2 of stdin', () => {
+  const { status, stdout, stderr } = run(['import'], `  ${KEY.toUpperCase()}\r\nsecret\r\n`);
+  assert.strictEqual(status, 0, stderr);
+  assert.ok(stdout.endsWith('}\n'));
+  assert.strictEqual(JSON.parse(stdout).address, ADDRESS);
+  assert.strictEqual(vault.getWalletAddress(stdout), ADDRESS);
+  assert.strictEqual(openDocument(stdout, 'secret'), KEY);
+});
+
+test('decrypt reads the document from a file or from stdin', () => {
+  assert.strictEqual(run(['decrypt', docFile, '--reveal', '--password-file', pwFile]).stdout, `0x${KEY}\n`);
+  assert.strictEqual(run(['decrypt', '-', '--reveal', '--password-file', pwFile], DOC).stdout, `0x${KEY}\n`);
+  assert.strictEqual(run(['address', '-'], DOC).stdout, `${ADDRESS}\n`);
+});
+
+test('operation failures exit 1 with the library message', () => {
+  const wrongPassword = messageOf(() => vault.decryptWallet(DOC, 'nope'));
+  const notJson = file('not.json', 'hello');
+  const unreadable = messageOf(() => vault.getWalletAddress('hello'));
+  const cases = [
+    [['decrypt', docFile, '--reveal'], 'nope\n', wrongPassword],
+    [['address', notJson], '', unreadable],
+    [['decrypt', notJson, '--reveal'], 'pw\n', unreadable],
+    [['import'], '0x123\npw\n', 'invalid private key hex: Odd number of digits'],
+    [['create'], '\n', 'refusing to seal a key under an empty password'],
+    [['address', path.join(dir, 'missing.json')], '', /^ENOENT/],
+    [['create', '--password-file', path.join(dir, 'missing.txt')], '', /^ENOENT/],
+  ];
+  for (const [args, input, message] of cases) {
+    const { status, stdout, stderr } = run(args, input);
+    assert.strictEqual(status, 1, `${args.join(' ')}: ${stderr}`);
+    assert.strictEqual(stdout, '');
+    assert.ok(stderr.startsWith('tolvane-vault: ') && stderr.endsWith('\n'), stderr);
+    const text = stderr.slice('tolvane-vault: '.length, -1);
+    if (message instanceof RegExp) assert.match(text, message);
+    else assert.strictEqual(text, message);
+  }
+});
+
+test('wrong usage exits 2 and points at the help', () => {
+  const cases = [
+    [[], '', /missing the command/],
+    [['frobnicate'], '', /unknown command 'frobnicate'/],
+    [['create', '--password', 'hunter2'], '', /--password is not accepted: secrets on the command line/],
+    [['import', '--key=abc'], '', /--key is not accepted/],
+    [['create', '--verbose'], '', /Unknown option '--verbose'/],
+    [['create', 'extra'], '', /unexpected argument 'extra'/],
+    [['create', '--force'], '', /--force only applies together with --out/],
+    [['address'], '', /missing the keystore FILE/],
+    [['decrypt', docFile], 'pw\n', /pass --reveal to confirm/],
+    [['decrypt', '-', '--reveal'], DOC, /needs --password-file/],
+    [['import'], `${KEY}\n`, /standard input ended before the password \(expected on line 2\)/],
+  ];
+  for (const [args, input, message] of cases) {
+    const { status, stdout, stderr } = run(args, input);
+    assert.strictEqual(status, 2, `${args.join(' ')}: ${stderr}`);
+    assert.strictEqual(stdout, '');
+    const [first, second] = stderr.split('\n');
+    assert.match(first, message);
+    assert.match(second, /^Run 'tolvane-vault (\w+ )?--help' for usage\.$/);
+  }
+});
+
+test('every command has --help', () => {
+  for (const command of ['create', 'import', 'address', 'decrypt', 'help']) {
+    for (const args of [[command, '--help'], [command, '-h'], ['help', command]]) {
+      const { status, stdout } = run(args);
+      assert.strictEqual(status, 0, args.join(' '));
+      assert.ok(stdout.startsWith(`Usage: tolvane-vault ${command}`), args.join(' '));
+    }
+  }
+  assert.match(run(['--help']).stdout, /^Usage: tolvane-vault <command>/);
+});
+
+test('the process is hardened before it reads any input', { skip: process.platform !== 'linux' }, async () => {
+  // While the command waits for its password on stdin, its core-file limit
+  // must already be 0 (soft and hard).
+  const child = spawn(process.execPath, [bin, 'decrypt', docFile, '--reveal'], { stdio: 'pipe' });
+  let stdout = '';
+  child.stdout.on('data', (chunk) => (stdout += chunk));
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  let limits = '';
+  for (let tries = 0; tries < 200 && !/Max core file size\s+0\s+0\s/.test(limits); tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    limits = fs.readFileSync(`/proc/${child.pid}/limits`, 'utf8');
+  }
+  child.stdin.end('pw\n');
+  assert.strictEqual(await exited, 0);
+  assert.match(limits, /Max core file size\s+0\s+0\s/);
+  assert.strictEqual(stdout, `0x${KEY}\n`);
+});
+
+// Runs `command` (a shell command line) in a pseudo-terminal; whenever the
+// output ends with a prompt in `answers`, types its answer. Resolves with the
+// exit status and everything the terminal showed.
+function inTerminal(command, answers) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('script', ['-q', '-e', '-c', command, '/dev/null'], { stdio: 'pipe' });
+    let screen = '';
+    let answered = 0;
+    const answer = () => {
+      const next = answers[answered];
+      if (next && screen.endsWith(next[0])) {
+        answered++;
+        child.stdin.write(next[1]);
+      }
+    };
+    child.stdout.on('data', (chunk) => {
+      screen += chunk;
+      answer();
+    });
+    answer(); // an answer to the empty prompt is typed at once
+    child.on('error', reject);
+    child.on('exit', (status) => {
+      child.stdin.destroy();
+      resolve({ status, screen });
+    });
+  });
+}
+
+const hasScript = spawnSync('script', ['--version']).status === 0;
+const shell = (args) => [process.execPath, bin, ...args].map((a) => `'${a}'`).join(' ');
+
+test('hidden prompts on a terminal echo nothing', { skip: !hasScript && 'no script(1)' }, async () => {
+  // The capture does show what a terminal echoes: a plain read echoes.
+  const control = await inTerminal('head -n 1 >/dev/null', [['', 'visible-text\r']]);
+  assert.match(control.screen, /visible-text/);
+
+  // Backspace edits the hidden line: this types "pw".
+  const opened = await inTerminal(shell(['decrypt', docFile, '--reveal']), [
+    [`Password for ${ADDRESS}: `, 'pwX\u007f\r'],
+  ]);
+  assert.strictEqual(opened.status, 0, opened.screen);
+  assert.ok(opened.screen.includes(`0x${KEY}`), opened.screen);
+  assert.ok(opened.screen.includes('Deriving the key'), 'no progress line on the terminal');
+
+  const typed = 'Typed-Secret-7';
+  const out = file('typed.json');
+  const created = await inTerminal(shell(['import', '--key-file', file('k.txt', KEY), '--out', out]), [
+    ['Password: ', `${typed}\r`],
+    ['Repeat password: ', `${typed}\r`],
+  ]);
+  assert.strictEqual(created.status, 0, created.screen);
+  assert.ok(!created.screen.includes(typed), created.screen);
+  assert.ok(created.screen.includes(`Wrote ${out} (address ${ADDRESS})`), created.screen);
+  assert.strictEqual(openDocument(fs.readFileSync(out, 'utf8'), typed), KEY);
+
+  const mismatch = file('mismatch.json');
+  const refused = await inTerminal(shell(['create', '--out', mismatch]), [
+    ['Password: ', 'abc\r'],
+    ['Repeat password: ', 'abd\r'],
+  ]);
+  assert.strictEqual(refused.status, 1, refused.screen);
+  assert.match(refused.screen, /the two passwords do not match/);
+  assert.ok(!refused.screen.includes('abc'), refused.screen);
+  assert.ok(!fs.existsSync(mismatch));
+});

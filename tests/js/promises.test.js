@@ -1,0 +1,160 @@
+'use strict';
+// The promise API: same results and same errors as the synchronous functions,
+// work off the main thread, pool sizing, closing, and process liveness.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { addressOf, sealDocument, openDocument } = require('./keystore-fixtures.js');
+
+const root = path.join(__dirname, '..', '..');
+const vault = require(root);
+const { promises } = vault;
+
+const KEY = crypto.randomBytes(32).toString('hex');
+// A cheap document (n = 1024) that opens with 'pw'.
+const DOC = JSON.stringify(
+  sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: 'pw', address: addressOf(KEY) }),
+);
+
+// What a call throws synchronously (or undefined).
+function thrownBy(fn) {
+  try {
+    fn();
+  } catch (error) {
+    return error;
+  }
+  return undefined;
+}
+
+test('results equal the synchronous ones', async () => {
+  assert.strictEqual(await promises.decryptWallet(DOC, 'pw'), `0x${KEY}`);
+  assert.strictEqual(await promises.getWalletAddress(DOC), addressOf(KEY));
+  // Arguments beyond those the operation takes are ignored, as by the addon,
+  // even values that could not be sent to a worker.
+  assert.strictEqual(await promises.getWalletAddress(DOC, () => {}, Symbol('extra')), addressOf(KEY));
+});
+
+test('sealing on the pool gives documents that open to the key', async () => {
+  const [imported, created] = await Promise.all([
+    promises.importWallet(` 0x${KEY.toUpperCase()}\n`, 'p1'),
+    promises.createWallet(''),
+  ]);
+  assert.strictEqual(JSON.parse(imported).address, addressOf(KEY));
+  assert.strictEqual(openDocument(imported, 'p1'), KEY);
+  const createdKey = openDocument(created, '');
+  assert.strictEqual(JSON.parse(created).address, addressOf(createdKey));
+});
+
+test('rejections carry the same message and code as the synchronous throw', async () => {
+  const cyclic = {};
+  cyclic.self = cyclic;
+  const cases = [
+    ['decryptWallet', [DOC, 'wrong password']],
+    ['decryptWallet', ['', 'pw']],
+    ['decryptWallet', [DOC.replace(/"salt":"/, '"salt":"zz'), 'pw']],
+    ['getWalletAddress', ['{}']],
+    ['importWallet', ['0x' + '0'.repeat(63), 'pw']],
+    ['importWallet', ['00'.repeat(32), 'pw']],
+    // Values that are not strings: rejected before any work, never sent.
+    ['createWallet', []],
+    ['createWallet', [42]],
+    ['createWallet', [new String('pw')]],
+    ['importWallet', [KEY]],
+    ['importWallet', [KEY, 10n]],
+    ['decryptWallet', [Symbol('doc'), 'pw']],
+    ['getWalletAddress', [function named() {}]],
+    ['getWalletAddress', [[1, 2]]],
+    ['getWalletAddress', [cyclic]],
+  ];
+  for (const [name, args] of cases) {
+    const expected = thrownBy(() => vault[name](...args));
+    assert.ok(expected, `${name} did not throw synchronously`);
+    const actual = await promises[name](...args).then(
+      () => assert.fail(`${name} resolved`),
+      (error) => error,
+    );
+    const label = `${name}(${args.map((a) => typeof a).join(', ')})`;
+    assert.strictEqual(Object.getPrototypeOf(actual), Object.getPrototypeOf(expected), label);
+    assert.strictEqual(actual.message, expected.message, label);
+    assert.strictEqual(actual.code, expected.code, label);
+  }
+});
+
+test('a rejection from a worker has the caller in its stack', async () => {
+  const error = await promises.decryptWallet(DOC, 'wrong').catch((e) => e);
+  assert.strictEqual(error.code, 'GenericFailure');
+  assert.ok(error.stack.startsWith(`Error: ${error.message}\n`), error.stack);
+  assert.ok(error.stack.includes(__filename), error.stack);
+});
+
+test('an Error thrown while describing an argument is the rejection itself', async () => {
+  const marker = new Error('from toJSON');
+  const argument = { toJSON: () => { throw marker; } };
+  assert.strictEqual(thrownBy(() => vault.createWallet(argument)), marker);
+  assert.strictEqual(await promises.createWallet(argument).catch((e) => e), marker);
+});
+
+test('the work runs while the main thread keeps turning its event loop', async () => {
+  // Fast enough for a test, slow enough (n = 2^16) that a worker answers
+  // after many turns of the loop; on the main thread it would answer after none.
+  const slow = JSON.stringify(sealDocument({ plaintext: Buffer.from(KEY, 'hex'), n: 2 ** 16 }));
+  let turns = 0;
+  let settled = false;
+  const work = promises.decryptWallet(slow, 'pw').finally(() => (settled = true));
+  while (!settled) {
+    await new Promise(setImmediate);
+    turns++;
+  }
+  assert.strictEqual(await work, `0x${KEY}`);
+  assert.ok(turns > 1, `only ${turns} turns`);
+});
+
+test('pool size: default rule, explicit, reconfigured, validated', async () => {
+  assert.ok(promises.threads >= 1 && promises.threads <= os.availableParallelism());
+  const pool = vault.createPool({ threads: 2 });
+  try {
+    assert.strictEqual(pool.threads, 2);
+    const keys = await Promise.all(Array.from({ length: 5 }, () => pool.decryptWallet(DOC, 'pw')));
+    assert.deepStrictEqual(new Set(keys), new Set([`0x${KEY}`]));
+    assert.deepStrictEqual(pool.configure({ threads: 1 }), { threads: 1 });
+    assert.strictEqual(await pool.getWalletAddress(DOC), addressOf(KEY));
+    for (const threads of [0, -1, 1.5, '2', NaN]) {
+      assert.throws(() => pool.configure({ threads }), { name: 'RangeError', code: 'ERR_OUT_OF_RANGE' });
+      assert.throws(() => vault.createPool({ threads }), { name: 'RangeError' });
+    }
+    assert.strictEqual(pool.threads, 1);
+  } finally {
+    await pool.close();
+  }
+});
+
+test('close rejects queued work and the pool starts again afterwards', async () => {
+  const pool = vault.createPool({ threads: 1 });
+  const outcomes = Promise.allSettled([
+    pool.decryptWallet(DOC, 'pw'), // running
+    pool.decryptWallet(DOC, 'pw'), // queued behind it
+  ]);
+  await pool.close();
+  const [running, queued] = await outcomes;
+  assert.strictEqual(queued.reason.code, 'ERR_TOLVANE_POOL_CLOSED');
+  // The running task either finished before the worker stopped or was cut off.
+  if (running.status === 'fulfilled') assert.strictEqual(running.value, `0x${KEY}`);
+  else assert.strictEqual(running.reason.code, 'ERR_TOLVANE_POOL_CLOSED');
+  assert.strictEqual(await pool.getWalletAddress(DOC), addressOf(KEY));
+  await pool.close();
+});
+
+test('a pending promise keeps the process alive and idle workers do not', () => {
+  // The child neither exits nor closes the pool: it ends only if the workers
+  // are unreferenced once idle, and it prints only if they were referenced
+  // while the task ran.
+  const script = `require(${JSON.stringify(root)}).promises
+    .decryptWallet(process.argv[1], 'pw').then((key) => process.stdout.write(key));`;
+  const child = spawnSync(process.execPath, ['-e', script, DOC], { encoding: 'utf8', timeout: 30000 });
+  assert.strictEqual(child.error, undefined, 'the child did not exit by itself');
+  assert.strictEqual(child.status, 0, child.stderr);
+  assert.strictEqual(child.stdout, `0x${KEY}`);
+});
