@@ -35,6 +35,8 @@ extern void (*on_secret_pages_free)(const uint8_t* pages, size_t size);
 // Called with the exact ranges passed to mlock / munlock.
 extern void (*on_memory_lock)(const void* start, size_t length);
 extern void (*on_memory_unlock)(const void* start, size_t length);
+// Called by SecretBytes::copy_of with the source it has just wiped.
+extern void (*on_secret_copied)(const uint8_t* source, size_t length);
 }  // namespace testing_hooks
 #endif
 

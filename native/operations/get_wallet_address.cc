@@ -1,0 +1,12 @@
+#include "operations/operations.h"
+#include "vault/keystore.h"
+
+namespace tolvane {
+
+Result<std::string> get_wallet_address(std::string document) {
+  Result<Keystore> keystore = keystore_from_json(document);
+  if (!keystore) return fail("invalid keystore json: " + keystore.error());
+  return std::move(keystore.value().address);
+}
+
+}  // namespace tolvane

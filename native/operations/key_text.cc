@@ -1,0 +1,73 @@
+#include "operations/key_text.h"
+
+#include <cstdint>
+
+#include "crypto/hex.h"
+
+namespace tolvane {
+namespace {
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the character that starts at `text[at]` (the text is valid UTF-8).
+// Returns it and stores its byte length in `length`.
+char32_t decode_at(std::string_view text, size_t at, size_t& length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (at + length > text.size()) {
+    length = 1;
+    return 0xFFFD;
+  }
+  char32_t c = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t length = 0;
+    if (!is_white_space(decode_at(text, begin, length))) break;
+    begin += length;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    size_t start = end - 1;
+    while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    size_t length = 0;
+    if (!is_white_space(decode_at(text, start, length))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+Result<SecretBytes> decode_private_key_text(std::string_view text) {
+  std::string_view digits = trim_white_space(text);
+  if (digits.size() >= 2 && digits[0] == '0' && digits[1] == 'x') digits.remove_prefix(2);
+  if (digits.size() % 2 != 0) return fail("invalid private key hex: Odd number of digits");
+
+  SecretBuffer decoded(digits.size() / 2);
+  Status status = hex_decode_into(digits, decoded.bytes());
+  if (!status) return fail("invalid private key hex: " + status.error());
+  if (decoded.capacity() != 32) {
+    // Released (wiped and freed) without ever being locked.
+    return fail("invalid private key length: expected 32 bytes, got " +
+                std::to_string(decoded.capacity()));
+  }
+  return SecretBytes::adopt(std::move(decoded), 32);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,86 @@
+#include "vault/seal.h"
+
+#include <array>
+#include <vector>
+
+#include "crypto/address.h"
+#include "crypto/aes256_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/random.h"
+#include "crypto/scrypt.h"
+#include "crypto/secp256k1_key.h"
+#include "crypto/uuid.h"
+#include "crypto/wipe.h"
+#include "vault/keystore.h"
+#include "vault/secret_bytes.h"
+
+namespace tolvane {
+namespace {
+
+std::span<const uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32> private_key,
+                                                    std::string_view password) {
+  // The key is validated and used in place: libsecp256k1 clears its own
+  // working copy of the scalar, so no local copy exists to wipe.
+  if (!secp256k1_valid_secret(private_key.data())) {
+    return fail("invalid private key: signature error");
+  }
+  std::array<uint8_t, 65> public_key{};
+  if (!secp256k1_public_key(private_key.data(), public_key.data())) {
+    return fail("invalid private key: signature error");
+  }
+  std::string address = address_from_public_key(public_key.data());
+
+  std::array<uint8_t, 32> salt{};
+  random_bytes(salt);
+
+  if (!scrypt_params_valid(kSealLog2N, kSealR, kSealP, kSealKeyLength)) {
+    return fail("scrypt params error: invalid scrypt parameters");
+  }
+  std::array<uint8_t, kSealKeyLength> derived{};
+  if (!scrypt(as_bytes(password), salt, kSealLog2N, kSealR, kSealP, derived)) {
+    secure_wipe(derived.data(), derived.size());
+    return fail("scrypt failed: invalid output buffer length");
+  }
+  const SecretBytes derived_key = SecretBytes::copy_of(derived);  // wipes `derived`
+
+  std::array<uint8_t, 12> nonce{};
+  random_bytes(nonce);
+
+  if (derived_key.size() != 32) return fail("cipher init failed: Invalid Length");
+  // Ciphertext followed by the tag. The key bytes are copied in and encrypted
+  // in place, so this buffer holds ciphertext once the call returns.
+  std::vector<uint8_t> sealed(private_key.size() + 16);
+  std::copy(private_key.begin(), private_key.end(), sealed.begin());
+  const std::span<uint8_t> body(sealed.data(), private_key.size());
+  if (!aes256_gcm_seal(derived_key.data(), nonce.data(), body, sealed.data() + body.size())) {
+    secure_wipe(sealed.data(), sealed.size());
+    return fail("encrypt failed: encryption failed");
+  }
+  if (sealed.size() < 16) return fail("encrypted payload too short");
+  const std::span<const uint8_t> ciphertext(sealed.data(), sealed.size() - 16);
+  const std::span<const uint8_t> tag(sealed.data() + ciphertext.size(), 16);
+
+  Keystore keystore;
+  keystore.version = kSealVersion;
+  keystore.id = uuid_v4();
+  keystore.address = std::move(address);
+  keystore.crypto.cipher = "aes-256-gcm";
+  keystore.crypto.ciphertext = hex_string(ciphertext);
+  keystore.crypto.cipherparams.iv = hex_string(nonce);
+  keystore.crypto.cipherparams.tag = hex_string(tag);
+  keystore.crypto.kdf = "scrypt";
+  keystore.crypto.kdfparams.n = uint32_t{1} << kSealLog2N;
+  keystore.crypto.kdfparams.r = kSealR;
+  keystore.crypto.kdfparams.p = kSealP;
+  keystore.crypto.kdfparams.dklen = kSealKeyLength;
+  keystore.crypto.kdfparams.salt = hex_string(salt);
+  return keystore_to_json(keystore);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+#include "vault/secret_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane {
+
+#ifdef TOLVANE_TEST_HOOKS
+namespace testing_hooks {
+void (*on_secret_pages_free)(const uint8_t*, size_t) = nullptr;
+void (*on_memory_lock)(const void*, size_t) = nullptr;
+void (*on_memory_unlock)(const void*, size_t) = nullptr;
+void (*on_secret_copied)(const uint8_t*, size_t) = nullptr;
+}  // namespace testing_hooks
+#endif
+
+namespace {
+
+size_t page_size() {
+  // 4 KiB on Linux x86-64, 16 KiB on macOS arm64.
+  long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<size_t>(size) : 4096;
+}
+
+}  // namespace
+
+size_t secret_pages_size(size_t capacity) {
+  if (capacity == 0) return 0;
+  const size_t page = page_size();
+  if (capacity > SIZE_MAX - page) std::abort();
+  return (capacity + page - 1) / page * page;
+}
+
+uint8_t* secret_pages_allocate(size_t capacity) {
+  const size_t size = secret_pages_size(capacity);
+  if (size == 0) return nullptr;
+  void* pages = nullptr;
+  if (posix_memalign(&pages, page_size(), size) != 0) std::abort();
+  std::memset(pages, 0, size);
+  return static_cast<uint8_t*>(pages);
+}
+
+void secret_pages_free(uint8_t* pages, size_t capacity) {
+  if (pages == nullptr) return;
+#ifdef TOLVANE_TEST_HOOKS
+  if (testing_hooks::on_secret_pages_free) {
+    testing_hooks::on_secret_pages_free(pages, secret_pages_size(capacity));
+  }
+#else
+  (void)capacity;
+#endif
+  std::free(pages);
+}
+
+void memory_lock(const void* start, size_t length) {
+#ifdef TOLVANE_TEST_HOOKS
+  if (testing_hooks::on_memory_lock) testing_hooks::on_memory_lock(start, length);
+#endif
+  (void)mlock(start, length);
+}
+
+void memory_unlock(const void* start, size_t length) {
+#ifdef TOLVANE_TEST_HOOKS
+  if (testing_hooks::on_memory_unlock) testing_hooks::on_memory_unlock(start, length);
+#endif
+  (void)munlock(start, length);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,70 @@
+// MemoryLog: records what the secret-memory test hooks see while it lives,
+// so a test can check that every secret allocation was wiped whole before it
+// was freed and that every locked range was unlocked exactly.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "vault/secret_memory.h"
+
+namespace tolvane {
+
+struct Range {
+  const void* start;
+  size_t length;
+  bool operator==(const Range&) const = default;
+};
+
+struct MemoryLog {
+  std::vector<Range> locked;
+  std::vector<Range> unlocked;
+  std::vector<Range> freed;
+  std::vector<Range> copied;  // sources that SecretBytes::copy_of wiped
+  size_t freed_dirty = 0;     // allocations holding a non-zero byte when freed
+
+  static inline MemoryLog* current = nullptr;
+
+  MemoryLog() {
+    current = this;
+    testing_hooks::on_memory_lock = [](const void* start, size_t length) {
+      current->locked.push_back({start, length});
+    };
+    testing_hooks::on_memory_unlock = [](const void* start, size_t length) {
+      current->unlocked.push_back({start, length});
+    };
+    testing_hooks::on_secret_pages_free = [](const uint8_t* pages, size_t size) {
+      current->freed.push_back({pages, size});
+      if (std::any_of(pages, pages + size, [](uint8_t b) { return b != 0; })) {
+        ++current->freed_dirty;
+      }
+    };
+    testing_hooks::on_secret_copied = [](const uint8_t* source, size_t length) {
+      current->copied.push_back({source, length});
+    };
+  }
+  ~MemoryLog() {
+    testing_hooks::on_memory_lock = nullptr;
+    testing_hooks::on_memory_unlock = nullptr;
+    testing_hooks::on_secret_pages_free = nullptr;
+    testing_hooks::on_secret_copied = nullptr;
+    current = nullptr;
+  }
+  MemoryLog(const MemoryLog&) = delete;
+  MemoryLog& operator=(const MemoryLog&) = delete;
+
+  // Every lock was undone by an unlock of the same range, and every
+  // allocation freed was all zeros.
+  bool balanced_and_clean() const {
+    std::vector<Range> a = locked, b = unlocked;
+    const auto less = [](const Range& x, const Range& y) {
+      return x.start != y.start ? x.start < y.start : x.length < y.length;
+    };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    return a == b && freed_dirty == 0;
+  }
+};
+
+}  // namespace tolvane
