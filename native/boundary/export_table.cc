@@ -1,0 +1,50 @@
+#include "boundary/export_table.h"
+
+#include <utility>
+
+#include "operations/operations.h"
+
+namespace tolvane {
+
+namespace {
+
+OperationOutcome text_outcome(Result<std::string> result) {
+  if (!result.ok()) return std::move(result).take_failure();
+  return std::optional<std::string>(std::move(result).value());
+}
+
+OperationOutcome run_create_wallet(ArgumentStrings& arguments) {
+  return text_outcome(create_wallet(std::move(arguments[0])));
+}
+
+OperationOutcome run_import_wallet(ArgumentStrings& arguments) {
+  return text_outcome(import_wallet(std::move(arguments[0]), std::move(arguments[1])));
+}
+
+OperationOutcome run_decrypt_wallet(ArgumentStrings& arguments) {
+  return text_outcome(decrypt_wallet(std::move(arguments[0]), std::move(arguments[1])));
+}
+
+OperationOutcome run_harden_process(ArgumentStrings&) {
+  harden_process();
+  return std::optional<std::string>();
+}
+
+OperationOutcome run_get_wallet_address(ArgumentStrings& arguments) {
+  return text_outcome(get_wallet_address(std::move(arguments[0])));
+}
+
+constexpr Disclosure kSecret = Disclosure::kKindOnly;
+constexpr Disclosure kDocument = Disclosure::kFull;
+
+}  // namespace
+
+constexpr std::array<ExportEntry, kExportCount> kExportTable = {{
+    {"createWallet", "create_wallet", 1, {kSecret, kSecret}, run_create_wallet},
+    {"importWallet", "import_wallet", 2, {kSecret, kSecret}, run_import_wallet},
+    {"decryptWallet", "decrypt_wallet", 2, {kDocument, kSecret}, run_decrypt_wallet},
+    {"hardenProcess", "harden_process", 0, {kSecret, kSecret}, run_harden_process},
+    {"getWalletAddress", "get_wallet_address", 1, {kDocument, kSecret}, run_get_wallet_address},
+}};
+
+}  // namespace tolvane
