@@ -1,0 +1,206 @@
+'use strict';
+// The Node-API boundary in the real host: the export table, argument intake,
+// descriptions of rejected arguments and the errors JavaScript receives.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+
+const addonPath = process.env.TOLVANE_ADDON ||
+  path.join(__dirname, '..', '..', 'build', 'Release', 'tolvane_vault.node');
+const vault = require(addonPath);
+
+const NAMES = ['createWallet', 'importWallet', 'decryptWallet', 'hardenProcess', 'getWalletAddress'];
+
+// A document the keystore reader accepts; its address is any text.
+function documentWithAddress(address) {
+  return JSON.stringify({
+    version: 3, id: 'x', address,
+    crypto: {
+      cipher: 'c', ciphertext: '', cipherparams: { iv: '', tag: '' },
+      kdf: 'k', kdfparams: { n: 0, r: 0, p: 0, dklen: 0, salt: '' },
+    },
+  });
+}
+
+// Returns what `call` threw; fails if it returned.
+function thrownBy(call) {
+  try {
+    call();
+  } catch (e) {
+    return e;
+  }
+  assert.fail('expected a throw');
+}
+
+// Asserts that `call` threw a plain Error with this code and message.
+function assertError(call, code, message) {
+  const e = thrownBy(call);
+  assert.strictEqual(Object.getPrototypeOf(e), Error.prototype);
+  assert.strictEqual(e.code, code);
+  assert.strictEqual(e.message, message);
+}
+
+const rejected = (description) => `Failed to convert JavaScript value \`${description}\` into std::string`;
+
+test('exports: five functions in table order, each named by its key', () => {
+  assert.deepStrictEqual(Object.keys(vault), NAMES);
+  for (const name of NAMES) {
+    assert.strictEqual(typeof vault[name], 'function');
+    assert.strictEqual(vault[name].name, name);
+  }
+});
+
+test('the shared library exports napi_register_module_v1 alone', (t) => {
+  const command = process.platform === 'darwin' ? ['nm', ['-gU', addonPath]]
+    : ['nm', ['-D', '--defined-only', addonPath]];
+  let listing;
+  try {
+    listing = execFileSync(command[0], command[1]).toString();
+  } catch (e) {
+    if (e.code === 'ENOENT') return t.skip('nm is not installed');
+    throw e;
+  }
+  const symbols = listing.split('\n').filter(Boolean).map((line) => line.trim().split(/\s+/).pop());
+  assert.deepStrictEqual(symbols.map((s) => s.replace(/^_/, '')), ['napi_register_module_v1']);
+});
+
+test('a missing argument is rejected as Undefined', () => {
+  assertError(() => vault.createWallet(), 'StringExpected', rejected('Undefined'));
+  assertError(() => vault.importWallet('key'), 'StringExpected', rejected('Undefined'));
+  assertError(() => vault.decryptWallet('{}'), 'StringExpected', rejected('Undefined'));
+});
+
+test('secret arguments are named by kind alone, and nothing of them is read', () => {
+  let touched = 0;
+  const spy = {
+    toJSON() { touched++; return 'secret'; },
+    toString() { touched++; return 'secret'; },
+    valueOf() { touched++; return 1; },
+  };
+  const namedFunction = function secretName() {};
+  Object.defineProperty(namedFunction, 'name', { get() { touched++; return 'secret'; } });
+  const cases = [
+    [() => vault.createWallet(42), 'Number'],
+    [() => vault.createWallet(true), 'Boolean'],
+    [() => vault.createWallet(10n), 'BigInt'],
+    [() => vault.createWallet(null), 'Null'],
+    [() => vault.createWallet(Symbol('s')), 'Symbol'],
+    [() => vault.createWallet(spy), 'Object'],
+    [() => vault.createWallet(namedFunction), 'Function'],
+    [() => vault.importWallet(Buffer.from('ab'), 'pw'), 'Object'],
+    [() => vault.importWallet('ab', spy), 'Object'],
+    [() => vault.decryptWallet('{}', [1, 2]), 'Object'],
+  ];
+  for (const [call, kind] of cases) {
+    assertError(call, 'StringExpected', rejected(kind));
+  }
+  assert.strictEqual(touched, 0);
+});
+
+test('document arguments are described in full', () => {
+  const cyclic = {};
+  cyclic.self = cyclic;
+  const cases = [
+    [42, 'Number 42 '],
+    [1.5, 'Number 1.5 '],
+    [true, 'Boolean true '],
+    [10n, 'BigInt 10 '],
+    [null, 'Null'],
+    [undefined, 'Undefined'],
+    [Symbol('s'), 'Symbol'],
+    [[1, 2], 'Object [1,2]'],
+    [Buffer.from('ab'), 'Object {"type":"Buffer","data":[97,98]}'],
+    [new String('s'), 'Object "s"'],
+    [function f() {}, 'function f(..) '],
+    [() => {}, 'function anonymous(..) '],
+  ];
+  for (const [value, description] of cases) {
+    assertError(() => vault.getWalletAddress(value), 'StringExpected', rejected(description));
+    assertError(() => vault.decryptWallet(value, 'pw'), 'StringExpected', rejected(description));
+  }
+});
+
+test('the first rejected argument is reported and later ones are never looked at', () => {
+  let touched = 0;
+  const spy = { toJSON() { touched++; return 1; } };
+  assertError(() => vault.decryptWallet(1, 2), 'StringExpected', rejected('Number 1 '));
+  assertError(() => vault.importWallet(1, spy), 'StringExpected', rejected('Number'));
+  assertError(() => vault.getWalletAddress(2, spy), 'StringExpected', rejected('Number 2 '));
+  assert.strictEqual(touched, 0);
+});
+
+test('a JSON.stringify giving undefined leaves StringExpected with an empty message', () => {
+  assertError(() => vault.getWalletAddress({ toJSON() { return undefined; } }), 'StringExpected', '');
+});
+
+test('an Error thrown while describing reaches the caller as that very object', () => {
+  const cyclic = { name: 'loop' };
+  cyclic.self = cyclic;
+  const fromStringify = thrownBy(() => JSON.stringify(cyclic));
+  const cycleError = thrownBy(() => vault.getWalletAddress(cyclic));
+  assert.ok(cycleError instanceof TypeError);
+  assert.strictEqual(cycleError.message, fromStringify.message);
+  assert.strictEqual(cycleError.code, undefined);
+
+  const own = new RangeError('toJSON refuses');
+  own.detail = 7;
+  assert.strictEqual(thrownBy(() => vault.getWalletAddress({ toJSON() { throw own; } })), own);
+
+  const fromGetter = new Error('no name');
+  const nameless = function g() {};
+  Object.defineProperty(nameless, 'name', { get() { throw fromGetter; } });
+  assert.strictEqual(thrownBy(() => vault.decryptWallet(nameless, 'pw')), fromGetter);
+});
+
+test('a non-Error thrown while describing becomes an Error with its string form', () => {
+  const throwing = (value) => ({ toJSON() { throw value; } });
+  const nameThrowing = function g() {};
+  Object.defineProperty(nameThrowing, 'name', { get() { throw 'from name'; } });
+  const cases = [
+    [throwing('boom'), 'boom'],
+    [throwing(7), '7'],
+    [throwing(null), 'null'],
+    [throwing({ toString() { return 'plain object'; } }), 'plain object'],
+    // A symbol has no string coercion, so its message is empty.
+    [throwing(Symbol('s')), ''],
+    [nameThrowing, 'from name'],
+  ];
+  for (const [value, message] of cases) {
+    assertError(() => vault.getWalletAddress(value), 'GenericFailure', message);
+  }
+});
+
+test('hardenProcess fetches no arguments and returns undefined', () => {
+  // It changes the process for good, so it runs in a child.
+  const script = `const v = require(${JSON.stringify(addonPath)});
+    const spy = { toJSON() { throw new Error('looked at'); } };
+    console.log(String(v.hardenProcess(1, 2, 3)), String(v.hardenProcess(spy)));`;
+  assert.strictEqual(execFileSync(process.execPath, ['-e', script]).toString().trim(), 'undefined undefined');
+});
+
+// The tests below go through the keystore reader.
+
+test('operation errors arrive as plain Errors with code GenericFailure [needs keystore reader]', () => {
+  assertError(() => vault.getWalletAddress(''), 'GenericFailure',
+    'invalid keystore json: EOF while parsing a value at line 1 column 0');
+  assertError(() => vault.decryptWallet('{}', ''), 'GenericFailure',
+    'invalid keystore json: missing field `version` at line 1 column 2');
+});
+
+test('argument and result strings keep their exact bytes [needs keystore reader]', () => {
+  const address = '0x\u0000é😀 ';
+  assert.strictEqual(vault.getWalletAddress(documentWithAddress(address)), address);
+  // Bytes after a U+0000 still reach the reader, which finds them trailing.
+  const e = thrownBy(() => vault.getWalletAddress(documentWithAddress('0xabc') + '\u0000x'));
+  assert.strictEqual(e.code, 'GenericFailure');
+  assert.match(e.message, /^invalid keystore json: trailing characters at line 1 column \d+$/);
+});
+
+test('arguments beyond those fetched are ignored [needs keystore reader]', () => {
+  const spy = { toJSON() { throw new Error('looked at'); } };
+  const document = documentWithAddress('0xabc');
+  assert.strictEqual(vault.getWalletAddress(document, spy, 3), '0xabc');
+  assertError(() => vault.decryptWallet('', 'pw', spy), 'GenericFailure',
+    'invalid keystore json: EOF while parsing a value at line 1 column 0');
+});
