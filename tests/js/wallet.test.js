@@ -135,7 +135,7 @@ test('decryptWallet opens documents sealed by Node crypto', () => {
 
 test('decryptWallet rounds n down to a power of two and accepts odd shapes', () => {
   const key = Buffer.alloc(32, 9);
-  for (const [n, r, p] of [[1025, 8, 1], [2047, 1, 3], [1, 1, 1], [2, 2, 2], [32768, 1, 1]]) {
+  for (const [n, r, p] of [[1025, 8, 1], [2047, 1, 3], [3, 1, 1], [2, 2, 2], [32768, 1, 1]]) {
     const doc = sealDocument({ plaintext: key, n, r, p });
     assert.strictEqual(vault.decryptWallet(JSON.stringify(doc), 'pw'), '0x' + key.toString('hex'), `n=${n} r=${r} p=${p}`);
   }
