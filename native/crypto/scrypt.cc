@@ -17,16 +17,25 @@ constexpr uint64_t kMaxWorkingArray = uint64_t{1} << 30;   // 1 GiB
 constexpr uint64_t kMaxMixingBuffer = uint64_t{16} << 20;  // 16 MiB
 constexpr uint64_t kMaxWork = uint64_t{1} << 26;           // N * r * p
 
+// The mixing core that a normal call uses on this build and CPU.
+RomixFunction automatic_romix() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return scrypt_romix_sse2;
+#else
+  return scrypt_romix_portable;
+#endif
+}
+
 #ifdef TOLVANE_TEST_HOOKS
-testing_hooks::ScryptCore forced_core = testing_hooks::ScryptCore::kAuto;
+RomixFunction forced_romix = nullptr;
 #endif
 
 // The mixing core for this call.
 RomixFunction choose_romix() {
 #ifdef TOLVANE_TEST_HOOKS
-  if (forced_core == testing_hooks::ScryptCore::kPortable) return scrypt_romix_portable;
+  if (forced_romix != nullptr) return forced_romix;
 #endif
-  return scrypt_romix_portable;
+  return automatic_romix();
 }
 
 // a * b, or std::abort() if that does not fit in size_t: sizes that large can
@@ -93,8 +102,25 @@ bool scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, un
 
 #ifdef TOLVANE_TEST_HOOKS
 bool testing_hooks::scrypt_force_core(ScryptCore core) {
-  if (core != ScryptCore::kAuto && core != ScryptCore::kPortable) return false;
-  forced_core = core;
+  RomixFunction romix = nullptr;
+  switch (core) {
+    case ScryptCore::kAuto:
+      break;
+    case ScryptCore::kPortable:
+      romix = scrypt_romix_portable;
+      break;
+    case ScryptCore::kSse2:
+#if defined(__x86_64__) || defined(_M_X64)
+      romix = scrypt_romix_sse2;
+      break;
+#else
+      return false;
+#endif
+    case ScryptCore::kAvx2:
+    case ScryptCore::kNeon:
+      return false;
+  }
+  forced_romix = romix;
   return true;
 }
 #endif

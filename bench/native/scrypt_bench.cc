@@ -1,0 +1,118 @@
+// Times scrypt on each mixing core that this CPU runs, alternating between
+// them round by round and printing medians, and measures the memory of one
+// derivation.
+//
+//   scrypt_bench [rounds]            table of every core at N = 2^18 and 2^10
+//   scrypt_bench once CORE LOG2N     one derivation: JSON with ms and memory
+//
+// Memory figures come from /proc/self/status (Linux): the peak resident size
+// is reset through /proc/self/clear_refs before the call.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crypto/scrypt.h"
+
+namespace {
+
+using tolvane::testing_hooks::ScryptCore;
+
+struct NamedCore {
+  const char* name;
+  ScryptCore core;
+};
+
+const NamedCore kCores[] = {{"auto", ScryptCore::kAuto},
+                            {"portable", ScryptCore::kPortable},
+                            {"sse2", ScryptCore::kSse2},
+                            {"avx2", ScryptCore::kAvx2},
+                            {"neon", ScryptCore::kNeon}};
+
+constexpr uint32_t kR = 8;
+constexpr uint32_t kP = 1;
+
+double derive_ms(unsigned log2_n) {
+  static const uint8_t kPassword[] = "correct horse battery staple";
+  static const uint8_t kSalt[32] = {1, 2, 3};
+  uint8_t key[32];
+  const auto start = std::chrono::steady_clock::now();
+  if (!tolvane::scrypt(kPassword, kSalt, log2_n, kR, kP, key)) std::abort();
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A field of /proc/self/status in KiB, or -1 where there is none.
+long status_kib(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t key_length = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, key_length, key) == 0 && line[key_length] == ':') {
+      return std::atol(line.c_str() + key_length + 1);
+    }
+  }
+  return -1;
+}
+
+int run_once(const char* core_name, unsigned log2_n) {
+  for (const NamedCore& c : kCores) {
+    if (std::strcmp(c.name, core_name) != 0) continue;
+    if (!tolvane::testing_hooks::scrypt_force_core(c.core)) return 2;
+    std::ofstream("/proc/self/clear_refs") << "5";  // peak resident size := current
+    const long before = status_kib("VmRSS");
+    const double ms = derive_ms(log2_n);
+    const long peak = status_kib("VmHWM");
+    const long after = status_kib("VmRSS");
+    std::printf("{\"ms\": %.2f, \"peakKiB\": %ld, \"afterKiB\": %ld}\n", ms, peak - before,
+                after - before);
+    return 0;
+  }
+  return 2;
+}
+
+int run_table(int rounds) {
+  std::vector<NamedCore> cores;
+  for (const NamedCore& c : kCores) {
+    if (tolvane::testing_hooks::scrypt_force_core(c.core)) cores.push_back(c);
+  }
+  // Per core: times at N = 2^18, and times of 256 derivations at N = 2^10.
+  std::vector<std::vector<double>> large(cores.size()), small(cores.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < cores.size(); ++i) {
+      if (!tolvane::testing_hooks::scrypt_force_core(cores[i].core)) return 1;
+      large[i].push_back(derive_ms(18));
+      double total = 0;
+      for (int k = 0; k < 256; ++k) total += derive_ms(10);
+      small[i].push_back(total);
+    }
+  }
+  std::printf("scrypt r = 8, p = 1, medians of %d alternating rounds\n", rounds);
+  std::printf("| core     | N = 2^18 | 256 x N = 2^10 | floor ratio |\n");
+  std::printf("|----------|----------|----------------|-------------|\n");
+  for (size_t i = 0; i < cores.size(); ++i) {
+    const double l = median(large[i]), s = median(small[i]);
+    std::printf("| %-8s | %5.1f ms | %9.1f ms   | %11.3f |\n", cores[i].name, l, s, l / s);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "once") == 0) {
+    return run_once(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
+  }
+  return run_table(argc > 1 ? std::atoi(argv[1]) : 7);
+}
