@@ -51,6 +51,19 @@ test('exports: five functions in table order, each named by its key', () => {
   }
 });
 
+test('a worker thread registers its own exports and calls them independently', async () => {
+  const { Worker } = require('node:worker_threads');
+  const source = `const { parentPort } = require('node:worker_threads');
+    const v = require(${JSON.stringify(addonPath)});
+    let code;
+    try { v.createWallet(); } catch (e) { code = e.code; }
+    parentPort.postMessage({ keys: Object.keys(v), code });`;
+  const worker = new Worker(source, { eval: true });
+  const [message] = await require('node:events').once(worker, 'message');
+  await worker.terminate();
+  assert.deepStrictEqual(message, { keys: NAMES, code: 'StringExpected' });
+});
+
 test('the shared library exports napi_register_module_v1 alone', (t) => {
   const command = process.platform === 'darwin' ? ['nm', ['-gU', addonPath]]
     : ['nm', ['-D', '--defined-only', addonPath]];
