@@ -8,6 +8,8 @@
 // Memory figures come from /proc/self/status (Linux): the peak resident size
 // is reset through /proc/self/clear_refs before the call.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,11 +74,14 @@ int run_once(const char* core_name, unsigned log2_n) {
     if (!tolvane::testing_hooks::scrypt_force_core(c.core)) return 2;
     std::ofstream("/proc/self/clear_refs") << "5";  // peak resident size := current
     const long before = status_kib("VmRSS");
+    rusage usage_before, usage_after;
+    getrusage(RUSAGE_SELF, &usage_before);
     const double ms = derive_ms(log2_n);
+    getrusage(RUSAGE_SELF, &usage_after);
     const long peak = status_kib("VmHWM");
     const long after = status_kib("VmRSS");
-    std::printf("{\"ms\": %.2f, \"peakKiB\": %ld, \"afterKiB\": %ld}\n", ms, peak - before,
-                after - before);
+    std::printf("{\"ms\": %.2f, \"peakKiB\": %ld, \"afterKiB\": %ld, \"pageFaults\": %ld}\n", ms,
+                peak - before, after - before, usage_after.ru_minflt - usage_before.ru_minflt);
     return 0;
   }
   return 2;

@@ -2,11 +2,45 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace tolvane {
+namespace {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Transparent huge pages: the random reads of the second ROMix phase touch
+// the whole array, and with 4 KiB pages nearly every read misses the TLB and
+// every first write takes a page fault of its own.
+constexpr size_t kHugePageSize = size_t{2} << 20;
+
+// Maps `size` bytes (a multiple of kHugePageSize) on a huge-page boundary, by
+// mapping one huge page more and trimming the misaligned head and the tail.
+void* map_huge_aligned(size_t size) {
+  const size_t padded = size + kHugePageSize;
+  void* mapping = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) std::abort();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+  const uintptr_t aligned = (start + kHugePageSize - 1) & ~uintptr_t{kHugePageSize - 1};
+  if (aligned > start) munmap(mapping, aligned - start);
+  const uintptr_t end = aligned + size;
+  if (start + padded > end) munmap(reinterpret_cast<void*>(end), start + padded - end);
+  void* base = reinterpret_cast<void*>(aligned);
+  madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the array still works
+  return base;
+}
+#endif
+
+}  // namespace
 
 ScryptArray scrypt_array_map(size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (size >= kHugePageSize) {
+    const size_t rounded = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    void* base = map_huge_aligned(rounded);
+    return ScryptArray{base, size, base, rounded};
+  }
+#endif
   void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) std::abort();
   return ScryptArray{mapping, size, mapping, size};
