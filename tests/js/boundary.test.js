@@ -3,11 +3,9 @@
 // descriptions of rejected arguments and the errors JavaScript receives.
 const { test } = require('node:test');
 const assert = require('node:assert');
-const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const addonPath = process.env.TOLVANE_ADDON ||
-  path.join(__dirname, '..', '..', 'build', 'Release', 'tolvane_vault.node');
+const addonPath = require('./addon-path.js');
 const vault = require(addonPath);
 
 const NAMES = ['createWallet', 'importWallet', 'decryptWallet', 'hardenProcess', 'getWalletAddress'];

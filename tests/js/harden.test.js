@@ -3,7 +3,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
-const { addonPath } = require('./addon.js');
+const addonPath = require('./addon-path.js');
 
 // Runs `body` in a fresh Node.js process with `vault` loaded; returns stdout.
 function inChild(body) {
