@@ -7,7 +7,9 @@ try {
 } catch (error) {
   // Typically the addon is not built; its message says how to build it.
   const message = String(error.message);
-  process.stderr.write(`${message.startsWith('tolvane-vault:') ? '' : 'tolvane-vault: '}${message}\n`);
+  process.stderr.write(
+    `${message.startsWith('tolvane-vault:') ? '' : 'tolvane-vault: '}${message}\n`,
+  );
   process.exit(1);
 }
 main(process.argv.slice(2)).then((status) => {

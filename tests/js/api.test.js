@@ -31,9 +31,11 @@ test('the ES-module entry shares the CommonJS exports', async () => {
 });
 
 test('the type declarations name every runtime export', () => {
-  const declared = [...fs.readFileSync(path.join(root, 'index.d.ts'), 'utf8').matchAll(
-    /^export (?:function|const) (\w+)/gm,
-  )].map((match) => match[1]);
+  const declared = [
+    ...fs
+      .readFileSync(path.join(root, 'index.d.ts'), 'utf8')
+      .matchAll(/^export (?:function|const) (\w+)/gm),
+  ].map((match) => match[1]);
   assert.deepStrictEqual(declared.sort(), Object.keys(vault).sort());
 });
 
@@ -71,7 +73,9 @@ test('the packed files hold every entry point and what they load', () => {
     ...Object.values(manifest.exports['.']).flatMap((target) => Object.values(target)),
   ].map((file) => path.normalize(file));
   const sources = ['lib', 'bin']
-    .flatMap((dir) => fs.readdirSync(path.join(root, dir), { recursive: true }).map((f) => path.join(dir, f)))
+    .flatMap((dir) =>
+      fs.readdirSync(path.join(root, dir), { recursive: true }).map((f) => path.join(dir, f)),
+    )
     .filter((file) => file.endsWith('.js'));
   // The install script builds from source, so the build inputs ship too.
   const build = ['scripts/build.sh', 'CMakeLists.txt', 'native/boundary/module_entry.cc'];

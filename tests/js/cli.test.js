@@ -66,7 +66,11 @@ test('create --out writes a 0600 file that address and decrypt read back', () =>
   assert.ok(text.endsWith('}\n'));
   const key = openDocument(text, 'pw');
 
-  assert.deepStrictEqual(run(['address', out]), { status: 0, stdout: `${addressOf(key)}\n`, stderr: '' });
+  assert.deepStrictEqual(run(['address', out]), {
+    status: 0,
+    stdout: `${addressOf(key)}\n`,
+    stderr: '',
+  });
   assert.deepStrictEqual(run(['decrypt', out, '--reveal'], 'pw\n'), {
     status: 0,
     stdout: `0x${key}\n`,
@@ -78,7 +82,10 @@ test('an existing file is kept unless --force replaces it', () => {
   const out = file('existing.json', 'precious');
   const refused = run(['import', '--out', out, '--password-file', pwFile], `${KEY}\n`);
   assert.strictEqual(refused.status, 1);
-  assert.strictEqual(refused.stderr, `tolvane-vault: ${out} already exists; pass --force to replace it\n`);
+  assert.strictEqual(
+    refused.stderr,
+    `tolvane-vault: ${out} already exists; pass --force to replace it\n`,
+  );
   assert.strictEqual(fs.readFileSync(out, 'utf8'), 'precious');
 
   fs.chmodSync(out, 0o644);
@@ -100,8 +107,14 @@ test('import reads the key from line 1 and the password from line 2 of stdin', (
 });
 
 test('decrypt reads the document from a file or from stdin', () => {
-  assert.strictEqual(run(['decrypt', docFile, '--reveal', '--password-file', pwFile]).stdout, `0x${KEY}\n`);
-  assert.strictEqual(run(['decrypt', '-', '--reveal', '--password-file', pwFile], DOC).stdout, `0x${KEY}\n`);
+  assert.strictEqual(
+    run(['decrypt', docFile, '--reveal', '--password-file', pwFile]).stdout,
+    `0x${KEY}\n`,
+  );
+  assert.strictEqual(
+    run(['decrypt', '-', '--reveal', '--password-file', pwFile], DOC).stdout,
+    `0x${KEY}\n`,
+  );
   assert.strictEqual(run(['address', '-'], DOC).stdout, `${ADDRESS}\n`);
 });
 
@@ -133,7 +146,11 @@ test('wrong usage exits 2 and points at the help', () => {
   const cases = [
     [[], '', /missing the command/],
     [['frobnicate'], '', /unknown command 'frobnicate'/],
-    [['create', '--password', 'hunter2'], '', /--password is not accepted: secrets on the command line/],
+    [
+      ['create', '--password', 'hunter2'],
+      '',
+      /--password is not accepted: secrets on the command line/,
+    ],
     [['import', '--key=abc'], '', /--key is not accepted/],
     [['create', '--verbose'], '', /Unknown option '--verbose'/],
     [['create', 'extra'], '', /unexpected argument 'extra'/],
@@ -155,7 +172,11 @@ test('wrong usage exits 2 and points at the help', () => {
 
 test('every command has --help', () => {
   for (const command of ['create', 'import', 'address', 'decrypt', 'help']) {
-    for (const args of [[command, '--help'], [command, '-h'], ['help', command]]) {
+    for (const args of [
+      [command, '--help'],
+      [command, '-h'],
+      ['help', command],
+    ]) {
       const { status, stdout } = run(args);
       assert.strictEqual(status, 0, args.join(' '));
       assert.ok(stdout.startsWith(`Usage: tolvane-vault ${command}`), args.join(' '));
@@ -164,23 +185,27 @@ test('every command has --help', () => {
   assert.match(run(['--help']).stdout, /^Usage: tolvane-vault <command>/);
 });
 
-test('the process is hardened before it reads any input', { skip: process.platform !== 'linux' }, async () => {
-  // While the command waits for its password on stdin, its core-file limit
-  // must already be 0 (soft and hard).
-  const child = spawn(process.execPath, [bin, 'decrypt', docFile, '--reveal'], { stdio: 'pipe' });
-  let stdout = '';
-  child.stdout.on('data', (chunk) => (stdout += chunk));
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  let limits = '';
-  for (let tries = 0; tries < 200 && !/Max core file size\s+0\s+0\s/.test(limits); tries++) {
-    await new Promise((resolve) => setTimeout(resolve, 25));
-    limits = fs.readFileSync(`/proc/${child.pid}/limits`, 'utf8');
-  }
-  child.stdin.end('pw\n');
-  assert.strictEqual(await exited, 0);
-  assert.match(limits, /Max core file size\s+0\s+0\s/);
-  assert.strictEqual(stdout, `0x${KEY}\n`);
-});
+test(
+  'the process is hardened before it reads any input',
+  { skip: process.platform !== 'linux' },
+  async () => {
+    // While the command waits for its password on stdin, its core-file limit
+    // must already be 0 (soft and hard).
+    const child = spawn(process.execPath, [bin, 'decrypt', docFile, '--reveal'], { stdio: 'pipe' });
+    let stdout = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    let limits = '';
+    for (let tries = 0; tries < 200 && !/Max core file size\s+0\s+0\s/.test(limits); tries++) {
+      await new Promise((resolve) => setTimeout(resolve, 25));
+      limits = fs.readFileSync(`/proc/${child.pid}/limits`, 'utf8');
+    }
+    child.stdin.end('pw\n');
+    assert.strictEqual(await exited, 0);
+    assert.match(limits, /Max core file size\s+0\s+0\s/);
+    assert.strictEqual(stdout, `0x${KEY}\n`);
+  },
+);
 
 // Runs `command` (a shell command line) in a pseudo-terminal; whenever the
 // output ends with a prompt in `answers`, types its answer. Resolves with the
@@ -213,37 +238,44 @@ function inTerminal(command, answers) {
 const hasScript = spawnSync('script', ['--version']).status === 0;
 const shell = (args) => [process.execPath, bin, ...args].map((a) => `'${a}'`).join(' ');
 
-test('hidden prompts on a terminal echo nothing', { skip: !hasScript && 'no script(1)' }, async () => {
-  // The capture does show what a terminal echoes: a plain read echoes.
-  const control = await inTerminal('head -n 1 >/dev/null', [['', 'visible-text\r']]);
-  assert.match(control.screen, /visible-text/);
+test(
+  'hidden prompts on a terminal echo nothing',
+  { skip: !hasScript && 'no script(1)' },
+  async () => {
+    // The capture does show what a terminal echoes: a plain read echoes.
+    const control = await inTerminal('head -n 1 >/dev/null', [['', 'visible-text\r']]);
+    assert.match(control.screen, /visible-text/);
 
-  // Backspace edits the hidden line: this types "pw".
-  const opened = await inTerminal(shell(['decrypt', docFile, '--reveal']), [
-    [`Password for ${ADDRESS}: `, 'pwX\u007f\r'],
-  ]);
-  assert.strictEqual(opened.status, 0, opened.screen);
-  assert.ok(opened.screen.includes(`0x${KEY}`), opened.screen);
-  assert.ok(opened.screen.includes('Deriving the key'), 'no progress line on the terminal');
+    // Backspace edits the hidden line: this types "pw".
+    const opened = await inTerminal(shell(['decrypt', docFile, '--reveal']), [
+      [`Password for ${ADDRESS}: `, 'pwX\u007f\r'],
+    ]);
+    assert.strictEqual(opened.status, 0, opened.screen);
+    assert.ok(opened.screen.includes(`0x${KEY}`), opened.screen);
+    assert.ok(opened.screen.includes('Deriving the key'), 'no progress line on the terminal');
 
-  const typed = 'Typed-Secret-7';
-  const out = file('typed.json');
-  const created = await inTerminal(shell(['import', '--key-file', file('k.txt', KEY), '--out', out]), [
-    ['Password: ', `${typed}\r`],
-    ['Repeat password: ', `${typed}\r`],
-  ]);
-  assert.strictEqual(created.status, 0, created.screen);
-  assert.ok(!created.screen.includes(typed), created.screen);
-  assert.ok(created.screen.includes(`Wrote ${out} (address ${ADDRESS})`), created.screen);
-  assert.strictEqual(openDocument(fs.readFileSync(out, 'utf8'), typed), KEY);
+    const typed = 'Typed-Secret-7';
+    const out = file('typed.json');
+    const created = await inTerminal(
+      shell(['import', '--key-file', file('k.txt', KEY), '--out', out]),
+      [
+        ['Password: ', `${typed}\r`],
+        ['Repeat password: ', `${typed}\r`],
+      ],
+    );
+    assert.strictEqual(created.status, 0, created.screen);
+    assert.ok(!created.screen.includes(typed), created.screen);
+    assert.ok(created.screen.includes(`Wrote ${out} (address ${ADDRESS})`), created.screen);
+    assert.strictEqual(openDocument(fs.readFileSync(out, 'utf8'), typed), KEY);
 
-  const mismatch = file('mismatch.json');
-  const refused = await inTerminal(shell(['create', '--out', mismatch]), [
-    ['Password: ', 'abc\r'],
-    ['Repeat password: ', 'abd\r'],
-  ]);
-  assert.strictEqual(refused.status, 1, refused.screen);
-  assert.match(refused.screen, /the two passwords do not match/);
-  assert.ok(!refused.screen.includes('abc'), refused.screen);
-  assert.ok(!fs.existsSync(mismatch));
-});
+    const mismatch = file('mismatch.json');
+    const refused = await inTerminal(shell(['create', '--out', mismatch]), [
+      ['Password: ', 'abc\r'],
+      ['Repeat password: ', 'abd\r'],
+    ]);
+    assert.strictEqual(refused.status, 1, refused.screen);
+    assert.match(refused.screen, /the two passwords do not match/);
+    assert.ok(!refused.screen.includes('abc'), refused.screen);
+    assert.ok(!fs.existsSync(mismatch));
+  },
+);

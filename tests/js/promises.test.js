@@ -34,7 +34,10 @@ test('results equal the synchronous ones', async () => {
   assert.strictEqual(await promises.getWalletAddress(DOC), addressOf(KEY));
   // Arguments beyond those the operation takes are ignored, as by the addon,
   // even values that could not be sent to a worker.
-  assert.strictEqual(await promises.getWalletAddress(DOC, () => {}, Symbol('extra')), addressOf(KEY));
+  assert.strictEqual(
+    await promises.getWalletAddress(DOC, () => {}, Symbol('extra')),
+    addressOf(KEY),
+  );
 });
 
 test('sealing on the pool gives documents that open to the key', async () => {
@@ -92,8 +95,15 @@ test('a rejection from a worker has the caller in its stack', async () => {
 
 test('an Error thrown while describing an argument is the rejection itself', async () => {
   const marker = new Error('from toJSON');
-  const argument = { toJSON: () => { throw marker; } };
-  assert.strictEqual(thrownBy(() => vault.createWallet(argument)), marker);
+  const argument = {
+    toJSON: () => {
+      throw marker;
+    },
+  };
+  assert.strictEqual(
+    thrownBy(() => vault.createWallet(argument)),
+    marker,
+  );
   assert.strictEqual(await promises.createWallet(argument).catch((e) => e), marker);
 });
 
@@ -122,7 +132,10 @@ test('pool size: default rule, explicit, reconfigured, validated', async () => {
     assert.deepStrictEqual(pool.configure({ threads: 1 }), { threads: 1 });
     assert.strictEqual(await pool.getWalletAddress(DOC), addressOf(KEY));
     for (const threads of [0, -1, 1.5, '2', NaN]) {
-      assert.throws(() => pool.configure({ threads }), { name: 'RangeError', code: 'ERR_OUT_OF_RANGE' });
+      assert.throws(() => pool.configure({ threads }), {
+        name: 'RangeError',
+        code: 'ERR_OUT_OF_RANGE',
+      });
       assert.throws(() => vault.createPool({ threads }), { name: 'RangeError' });
     }
     assert.strictEqual(pool.threads, 1);
@@ -153,7 +166,10 @@ test('a pending promise keeps the process alive and idle workers do not', () => 
   // while the task ran.
   const script = `require(${JSON.stringify(root)}).promises
     .decryptWallet(process.argv[1], 'pw').then((key) => process.stdout.write(key));`;
-  const child = spawnSync(process.execPath, ['-e', script, DOC], { encoding: 'utf8', timeout: 30000 });
+  const child = spawnSync(process.execPath, ['-e', script, DOC], {
+    encoding: 'utf8',
+    timeout: 30000,
+  });
   assert.strictEqual(child.error, undefined, 'the child did not exit by itself');
   assert.strictEqual(child.status, 0, child.stderr);
   assert.strictEqual(child.stdout, `0x${KEY}`);
