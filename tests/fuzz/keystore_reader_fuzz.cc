@@ -1,0 +1,45 @@
+// Fuzzes the keystore reader on arbitrary text. Besides surviving every input
+// under the sanitizers, it checks two properties that hold for any input:
+// a document that reads back writes to a text that reads to the same record
+// (and writes identically again), and a refusal always ends with a position
+// that lies inside the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "vault/keystore.h"
+
+namespace {
+
+// Returns true when `message` ends " at line L column C" with L no more than
+// the text's line count and C no more than its length.
+bool position_within(const std::string& message, std::string_view text) {
+  size_t at = message.rfind(" at line ");
+  if (at == std::string::npos) return false;
+  unsigned long long line = 0, column = 0;
+  char tail = 0;
+  if (std::sscanf(message.c_str() + at, " at line %llu column %llu%c", &line, &column, &tail) != 2) {
+    return false;
+  }
+  size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  return line >= 1 && line <= lines && column <= text.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  tolvane::Result<tolvane::Keystore> read = tolvane::keystore_from_json(text);
+  if (!read) {
+    if (!position_within(read.error(), text)) std::abort();
+    return 0;
+  }
+  const std::string written = tolvane::keystore_to_json(read.value());
+  tolvane::Result<tolvane::Keystore> reread = tolvane::keystore_from_json(written);
+  if (!reread || !(reread.value() == read.value())) std::abort();
+  if (tolvane::keystore_to_json(reread.value()) != written) std::abort();
+  return 0;
+}
