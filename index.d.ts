@@ -54,16 +54,19 @@ export type PoolErrorCode =
  * The error that every function throws (and every promise rejects with): a
  * plain `Error` (not a subclass) with a `code`.
  *
- * Messages are stable texts, for example `"decrypt failed: …"` for a wrong
- * password or altered document, `"invalid keystore json: missing field
+ * Messages are stable texts, for example
+ * `"decrypt failed: authentication failed"` for a wrong password or an
+ * altered document, `"invalid keystore json: missing field
  * \`version\` at line 1 column 2"`, `"invalid private key hex: Odd number of
- * digits"`, or ``"Failed to convert JavaScript value `Number 42 ` into …"``
- * for an argument that is not a string.
+ * digits"`, or ``"Failed to convert JavaScript value `Number` into std::string"``
+ * for an argument that is not a string. A rejected password or private key is
+ * named by its kind alone; a rejected document is described (``Number 42 ``,
+ * ``Object {"a":1}``).
  *
- * One exception: while describing a rejected non-string argument the addon
- * may run JavaScript (`JSON.stringify` of an object, a function's `name`);
- * if that code throws, its thrown value reaches the caller instead (the very
- * object, if it is an `Error`).
+ * One exception: while describing a rejected document the addon may run
+ * JavaScript (`JSON.stringify` of an object, a function's `name`); if that
+ * code throws, its thrown value reaches the caller instead (the very object,
+ * if it is an `Error`).
  */
 export interface VaultError extends Error {
   /** The failure's text, exactly as the addon produced it. */
@@ -121,7 +124,8 @@ export function importWallet(privateKeyHex: string, password: string): KeystoreJ
  * @returns The private key: `"0x"` and 64 lowercase hexadecimal digits.
  * @throws {VaultError} `StringExpected` if an argument is not a string (the
  *   document is checked first); `GenericFailure` with
- *   `"decrypt failed: …"` for a wrong password or altered document,
+ *   `"decrypt failed: authentication failed"` for a wrong password or an
+ *   altered document,
  *   `"invalid keystore json: …"` for a document that cannot be read,
  *   `"invalid scrypt params: invalid scrypt parameters"`, or
  *   `"invalid salt: …"`, `"invalid iv: …"`, `"invalid tag: …"`,

@@ -93,7 +93,8 @@ test('a rejection from a worker has the caller in its stack', async () => {
   assert.ok(error.stack.includes(__filename), error.stack);
 });
 
-test('an Error thrown while describing an argument is the rejection itself', async () => {
+test('an Error thrown while describing a document is the rejection itself', async () => {
+  // Documents are described in full (JSON.stringify runs, and may throw).
   const marker = new Error('from toJSON');
   const argument = {
     toJSON: () => {
@@ -101,10 +102,11 @@ test('an Error thrown while describing an argument is the rejection itself', asy
     },
   };
   assert.strictEqual(
-    thrownBy(() => vault.createWallet(argument)),
+    thrownBy(() => vault.getWalletAddress(argument)),
     marker,
   );
-  assert.strictEqual(await promises.createWallet(argument).catch((e) => e), marker);
+  assert.strictEqual(await promises.getWalletAddress(argument).catch((e) => e), marker);
+  assert.strictEqual(await promises.decryptWallet(argument, 'pw').catch((e) => e), marker);
 });
 
 test('the work runs while the main thread keeps turning its event loop', async () => {
