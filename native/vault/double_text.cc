@@ -94,8 +94,7 @@ ShortestDecimal shortest_decimal(double value) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   const int biased_exponent = static_cast<int>(bits >> 52) & 0x7ff;
-  const uint64_t significand =
-      biased_exponent == 0 ? fraction : fraction | (uint64_t{1} << 52);
+  const uint64_t significand = biased_exponent == 0 ? fraction : fraction | (uint64_t{1} << 52);
   const int exponent = biased_exponent == 0 ? -1074 : biased_exponent - 1075;
   const bool midpoints_read_back = (significand & 1) == 0;
   // At a power of two the neighbour below is twice as close as the one above

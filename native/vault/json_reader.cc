@@ -173,12 +173,24 @@ Status JsonReader::decode_string_body(std::string& out) {
     switch (escape) {
       case '"':
       case '\\':
-      case '/': out += static_cast<char>(escape); break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '/':
+        out += static_cast<char>(escape);
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         uint32_t unit;
         if (Status read = read_code_unit_escape(unit); !read) return read;
@@ -219,7 +231,9 @@ Result<std::string_view> JsonReader::read_key(std::string& scratch) {
     return std::string_view(reinterpret_cast<const char*>(start),
                             static_cast<size_t>(special - start));
   }
-  scratch.clear();
+  // Decode from the first special byte on; the bytes before it are as they stand.
+  scratch.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(special - start));
+  cursor_ = special;
   if (Status decoded = decode_string_body(scratch); !decoded) {
     return std::move(decoded).take_failure();
   }
@@ -320,7 +334,8 @@ Status JsonReader::skip_string() {
       case 'f':
       case 'n':
       case 'r':
-      case 't': break;
+      case 't':
+        break;
       case 'u': {
         uint32_t unit;  // surrogates are not paired in a skipped string
         if (Status read = read_code_unit_escape(unit); !read) return read;
@@ -369,7 +384,9 @@ Status JsonReader::skip_value() {
       case 't':
       case 'f':
       case 'n':
-        if (Status literal = check_literal(c == 't' ? "true" : c == 'f' ? "false" : "null");
+        if (Status literal = check_literal(c == 't'   ? "true"
+                                           : c == 'f' ? "false"
+                                                      : "null");
             !literal) {
           return literal;
         }

@@ -16,7 +16,7 @@
 namespace tolvane {
 
 struct KdfParams {
-  uint32_t n;    // the scrypt cost N itself, not its logarithm
+  uint32_t n;  // the scrypt cost N itself, not its logarithm
   uint32_t r;
   uint32_t p;
   size_t dklen;  // derived key length in bytes

@@ -54,11 +54,16 @@ struct Shape<KdfParams> {
   static constexpr std::array<std::string_view, 5> kKeys = {"n", "r", "p", "dklen", "salt"};
   static Status read_field(JsonReader& in, size_t index, KdfParams& out) {
     switch (index) {
-      case 0: return read_integer(in, "uint32_t", out.n);
-      case 1: return read_integer(in, "uint32_t", out.r);
-      case 2: return read_integer(in, "uint32_t", out.p);
-      case 3: return read_integer(in, "size_t", out.dklen);
-      default: return read_text(in, out.salt);
+      case 0:
+        return read_integer(in, "uint32_t", out.n);
+      case 1:
+        return read_integer(in, "uint32_t", out.r);
+      case 2:
+        return read_integer(in, "uint32_t", out.p);
+      case 3:
+        return read_integer(in, "size_t", out.dklen);
+      default:
+        return read_text(in, out.salt);
     }
   }
 };
@@ -77,15 +82,20 @@ template <>
 struct Shape<Crypto> {
   static constexpr std::string_view kExpecting = "struct Crypto";
   static constexpr std::string_view kArrayExpecting = "struct Crypto with 5 elements";
-  static constexpr std::array<std::string_view, 5> kKeys = {"cipher", "ciphertext",
-                                                            "cipherparams", "kdf", "kdfparams"};
+  static constexpr std::array<std::string_view, 5> kKeys = {"cipher", "ciphertext", "cipherparams",
+                                                            "kdf", "kdfparams"};
   static Status read_field(JsonReader& in, size_t index, Crypto& out) {
     switch (index) {
-      case 0: return read_text(in, out.cipher);
-      case 1: return read_text(in, out.ciphertext);
-      case 2: return read_record(in, out.cipherparams);
-      case 3: return read_text(in, out.kdf);
-      default: return read_record(in, out.kdfparams);
+      case 0:
+        return read_text(in, out.cipher);
+      case 1:
+        return read_text(in, out.ciphertext);
+      case 2:
+        return read_record(in, out.cipherparams);
+      case 3:
+        return read_text(in, out.kdf);
+      default:
+        return read_record(in, out.kdfparams);
     }
   }
 };
@@ -97,10 +107,14 @@ struct Shape<Keystore> {
   static constexpr std::array<std::string_view, 4> kKeys = {"version", "id", "address", "crypto"};
   static Status read_field(JsonReader& in, size_t index, Keystore& out) {
     switch (index) {
-      case 0: return read_integer(in, "uint8_t", out.version);
-      case 1: return read_text(in, out.id);
-      case 2: return read_text(in, out.address);
-      default: return read_record(in, out.crypto);
+      case 0:
+        return read_integer(in, "uint8_t", out.version);
+      case 1:
+        return read_text(in, out.id);
+      case 2:
+        return read_text(in, out.address);
+      default:
+        return read_record(in, out.crypto);
     }
   }
 };

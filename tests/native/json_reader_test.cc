@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -180,8 +180,7 @@ TEST(JsonNumbers, FailuresInTheFieldsPlace) {
       {R"({"version":+1)", "expected value at line 1 column 12"},
       {R"({"version":1e400})", "number out of range at line 1 column 16"},
       {R"({"version":-1e400})", "number out of range at line 1 column 17"},
-      {"{\"version\":1" + std::string(400, '0') + "}",
-       "number out of range at line 1 column 412"},
+      {"{\"version\":1" + std::string(400, '0') + "}", "number out of range at line 1 column 412"},
       // Too close to zero for a double: zero, keeping its sign.
       {R"({"version":1e-400})",
        "invalid type: floating point `0.0`, expected uint8_t at line 1 column 17"},
@@ -267,8 +266,8 @@ TEST(JsonSkipping, NestingOfAMillionLevelsNeedsNoRecursion) {
             "missing field `version` at line 1 column " + std::to_string(objects.size()));
 
   const std::string cut = R"({"x":)" + std::string(kDepth, '[');
-  EXPECT_EQ(outcome(cut), "EOF while parsing a list at line 1 column " +
-                              std::to_string(cut.size()));
+  EXPECT_EQ(outcome(cut),
+            "EOF while parsing a list at line 1 column " + std::to_string(cut.size()));
 }
 
 // The name of the value found where a text field or a uint8_t was wanted.
@@ -279,7 +278,8 @@ TEST(JsonFoundValues, AreNamedByKind) {
       {R"({"id":null})", "invalid type: null, expected a string at line 1 column 10"},
       {R"({"id":0})", "invalid type: integer `0`, expected a string at line 1 column 7"},
       {R"({"id":-7})", "invalid type: integer `-7`, expected a string at line 1 column 8"},
-      {R"({"id":2.50})", "invalid type: floating point `2.5`, expected a string at line 1 column 10"},
+      {R"({"id":2.50})",
+       "invalid type: floating point `2.5`, expected a string at line 1 column 10"},
       {R"({"id":[1,2]})", "invalid type: sequence, expected a string at line 1 column 6"},
       {R"({"id": {"a":1}})", "invalid type: map, expected a string at line 1 column 7"},
       {R"({"id":tru})", "expected ident at line 1 column 10"},
@@ -303,7 +303,8 @@ TEST(JsonFoundValues, StringsAreShownWithEscapes) {
   };
   for (const auto& [inner, shown] : cases) {
     const std::string text = R"({"version":")" + inner + R"("})";
-    EXPECT_EQ(outcome(text), "invalid type: string " + shown + ", expected uint8_t at line 1 column " +
+    EXPECT_EQ(outcome(text), "invalid type: string " + shown +
+                                 ", expected uint8_t at line 1 column " +
                                  std::to_string(text.size() - 1))
         << inner;
   }
@@ -347,8 +348,8 @@ TEST(DoubleText, ShortestDigitsAgreeWithToChars) {
     if (!std::isfinite(value) || value == 0) continue;
 
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
     const std::string reference(buffer, end);
     const size_t e = reference.find('e');
     std::string digits = reference.substr(0, e);
@@ -362,11 +363,26 @@ TEST(DoubleText, ShortestDigitsAgreeWithToChars) {
 }
 
 TEST(DecimalToDouble, AgreesWithTheCLibraryOnBothPaths) {
-  const std::vector<std::string> fixed = {
-      "0", "-0", "1", "3.0", "0.1", "2.5e-3", "9007199254740993", "9007199254740992.0",
-      "1e22", "1e23", "123456789012345678901234567890", "1.7976931348623157e308",
-      "1.7976931348623159e308", "2.4703282292062328e-324", "2.4703282292062327e-324",
-      "4.9e-324", "0.000000000000000000000000000001", "1E+2", "1e-0", "-123.456e-7"};
+  const std::vector<std::string> fixed = {"0",
+                                          "-0",
+                                          "1",
+                                          "3.0",
+                                          "0.1",
+                                          "2.5e-3",
+                                          "9007199254740993",
+                                          "9007199254740992.0",
+                                          "1e22",
+                                          "1e23",
+                                          "123456789012345678901234567890",
+                                          "1.7976931348623157e308",
+                                          "1.7976931348623159e308",
+                                          "2.4703282292062328e-324",
+                                          "2.4703282292062327e-324",
+                                          "4.9e-324",
+                                          "0.000000000000000000000000000001",
+                                          "1E+2",
+                                          "1e-0",
+                                          "-123.456e-7"};
   for (const std::string& text : fixed) {
     EXPECT_EQ(std::bit_cast<uint64_t>(decimal_to_double(text)),
               std::bit_cast<uint64_t>(std::strtod(text.c_str(), nullptr)))

@@ -160,14 +160,16 @@ TEST(KeystoreReader, ValuesOfTheWrongType) {
       {"42", "invalid type: integer `42`, expected struct Keystore at line 1 column 2"},
       {"true", "invalid type: boolean `true`, expected struct Keystore at line 1 column 4"},
       {R"("x")", "invalid type: string \"x\", expected struct Keystore at line 1 column 3"},
-      {"-1.5e3", "invalid type: floating point `-1500.0`, expected struct Keystore at line 1 "
-                 "column 6"},
+      {"-1.5e3",
+       "invalid type: floating point `-1500.0`, expected struct Keystore at line 1 "
+       "column 6"},
       {R"({"version":true})", "invalid type: boolean `true`, expected uint8_t at line 1 column 15"},
       {R"({"version":"3"})", "invalid type: string \"3\", expected uint8_t at line 1 column 14"},
       {R"({"version":[3]})", "invalid type: sequence, expected uint8_t at line 1 column 11"},
       {R"({"version":{}})", "invalid type: map, expected uint8_t at line 1 column 11"},
       {R"({"id":{}})", "invalid type: map, expected a string at line 1 column 6"},
-      {R"({"crypto":"x"})", "invalid type: string \"x\", expected struct Crypto at line 1 column 13"},
+      {R"({"crypto":"x"})",
+       "invalid type: string \"x\", expected struct Crypto at line 1 column 13"},
       {R"({"crypto":7})", "invalid type: integer `7`, expected struct Crypto at line 1 column 11"},
       {R"({"crypto":{"cipherparams":null}})",
        "invalid type: null, expected struct CipherParams at line 1 column 30"},
@@ -227,8 +229,8 @@ TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
                                                : kdf.dklen;
       EXPECT_EQ(got, c.accepted) << text;
     } else {
-      EXPECT_EQ(outcome(text), c.message + " at line 1 column " +
-                                   std::to_string(value_at + c.value.size()))
+      EXPECT_EQ(outcome(text),
+                c.message + " at line 1 column " + std::to_string(value_at + c.value.size()))
           << text;
     }
   }
