@@ -4,7 +4,7 @@
 # Ubuntu, Homebrew on macOS). Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-debian_packages=(g++ cmake make pkg-config libgtest-dev libsecp256k1-dev libbearssl-dev)
+debian_packages=(g++ cmake make pkg-config libgtest-dev libsecp256k1-dev libbearssl-dev locales)
 brew_packages=(cmake googletest secp256k1 bearssl)
 
 missing_debian() {

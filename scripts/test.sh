@@ -6,6 +6,14 @@ cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 TOLVANE_BUILD_TARGET=all bash scripts/build.sh -DTOLVANE_TESTS=ON -DTOLVANE_WERROR=ON
+# A locale with a decimal comma, so that the number reader is shown not to
+# depend on the process locale.
+if command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
+  mkdir -p "$build_dir/locales"
+  [ -d "$build_dir/locales/de_DE.UTF-8" ] ||
+    localedef -i de_DE -f UTF-8 "$build_dir/locales/de_DE.UTF-8" 2>/dev/null || true
+  export LOCPATH="$PWD/$build_dir/locales"
+fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/ || status=1
