@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "crypto/hex.h"
+#include "hex_vector.h"
 
 namespace tolvane {
 namespace {
 
-std::vector<uint8_t> bytes_of(const std::string& hex) {
-  Result<std::vector<uint8_t>> bytes = hex_decode(hex);
-  EXPECT_TRUE(bytes.ok());
-  return bytes.value();
-}
 
 struct Vector {
   const char* name;
@@ -71,8 +67,8 @@ class Aes256Gcm : public ::testing::TestWithParam<bool> {
 TEST_P(Aes256Gcm, KnownVectorsSealAndOpen) {
   for (const Vector& v : kVectors) {
     SCOPED_TRACE(v.name);
-    std::vector<uint8_t> key = bytes_of(v.key), nonce = bytes_of(v.nonce);
-    std::vector<uint8_t> data = bytes_of(v.plaintext);
+    std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
+    std::vector<uint8_t> data = from_hex(v.plaintext);
     uint8_t tag[16];
     ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), data, tag));
     EXPECT_EQ(hex_string(data), v.ciphertext);
@@ -88,8 +84,8 @@ TEST_P(Aes256Gcm, KnownVectorsSealAndOpen) {
 TEST_P(Aes256Gcm, AlteredInputFailsWithoutPlaintext) {
   for (const Vector& v : kVectors) {
     SCOPED_TRACE(v.name);
-    const std::vector<uint8_t> key = bytes_of(v.key), nonce = bytes_of(v.nonce);
-    const std::vector<uint8_t> ciphertext = bytes_of(v.ciphertext), tag = bytes_of(v.tag);
+    const std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
+    const std::vector<uint8_t> ciphertext = from_hex(v.ciphertext), tag = from_hex(v.tag);
 
     for (size_t bit = 0; bit < 8 * (ciphertext.size() + 16); ++bit) {
       std::vector<uint8_t> data = ciphertext, altered_tag = tag;

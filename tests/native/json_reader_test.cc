@@ -18,33 +18,13 @@
 
 #include "vault/decimal_double.h"
 #include "vault/double_text.h"
+#include "reader_cases.h"
 #include "vault/keystore.h"
 
 namespace tolvane {
 namespace {
 
-// The reader's message for `text`, or "ok".
-std::string outcome(std::string_view text) {
-  const Result<Keystore> read = keystore_from_json(text);
-  return read ? "ok" : read.error();
-}
-
-struct Case {
-  std::string text;
-  std::string message;
-};
-
-void expect_outcomes(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(outcome(c.text), c.message) << "text: " << c.text;
-  }
-}
-
-// A complete document of 176 bytes with one-letter text values.
-const std::string kDocument =
-    R"({"version":3,"id":"i","address":"a","crypto":{"cipher":"c","ciphertext":"x",)"
-    R"("cipherparams":{"iv":"v","tag":"t"},"kdf":"k","kdfparams":{"n":1,"r":2,"p":3,)"
-    R"("dklen":4,"salt":"s"}}})";
+const std::string& kDocument = kSmallDocument;
 
 TEST(JsonSyntax, PunctuationMessagesArePlacedAfterTheOffendingByte) {
   expect_outcomes({

@@ -9,22 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "reader_cases.h"
+
 namespace tolvane {
 namespace {
-
-std::string outcome(std::string_view text) {
-  const Result<Keystore> read = keystore_from_json(text);
-  return read ? "ok" : read.error();
-}
-
-struct Case {
-  std::string text;
-  std::string message;
-};
-
-void expect_outcomes(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.message) << "text: " << c.text;
-}
 
 Keystore sealed_shape() {
   return Keystore{3,
@@ -39,10 +27,7 @@ Keystore sealed_shape() {
 
 // The record of kObject and kArray, one-letter texts and small numbers.
 const Keystore kSmall{3, "i", "a", {"c", "x", {"v", "t"}, "k", {1, 2, 3, 4, "s"}}};
-const std::string kObject =
-    R"({"version":3,"id":"i","address":"a","crypto":{"cipher":"c","ciphertext":"x",)"
-    R"("cipherparams":{"iv":"v","tag":"t"},"kdf":"k","kdfparams":{"n":1,"r":2,"p":3,)"
-    R"("dklen":4,"salt":"s"}}})";
+const std::string& kObject = kSmallDocument;
 const std::string kArray = R"([3,"i","a",["c","x",["v","t"],"k",[1,2,3,4,"s"]]])";  // 49 bytes
 
 TEST(KeystoreWriter, WritesTheSealedShapeExactly) {

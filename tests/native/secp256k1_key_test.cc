@@ -7,15 +7,11 @@
 
 #include "crypto/address.h"
 #include "crypto/hex.h"
+#include "hex_vector.h"
 
 namespace tolvane {
 namespace {
 
-std::vector<uint8_t> bytes_of(const std::string& hex) {
-  Result<std::vector<uint8_t>> bytes = hex_decode(hex);
-  EXPECT_TRUE(bytes.ok());
-  return bytes.value();
-}
 
 const char kGroupOrder[] = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 
@@ -34,7 +30,7 @@ TEST(Secp256k1Key, ScalarRange) {
       {"8" + std::string(63, '0'), true},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> key = bytes_of(c.key);
+    std::vector<uint8_t> key = from_hex(c.key);
     EXPECT_EQ(secp256k1_valid_secret(key.data()), c.valid) << c.key;
     uint8_t public_key[65];
     EXPECT_EQ(secp256k1_public_key(key.data(), public_key), c.valid) << c.key;
@@ -75,7 +71,7 @@ TEST(Secp256k1Key, PublicKeysAndAddresses) {
        "0x24e86eb1948feca3da89e2318c1930c0b32df984"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> key = bytes_of(c.key);
+    std::vector<uint8_t> key = from_hex(c.key);
     uint8_t public_key[65];
     ASSERT_TRUE(secp256k1_public_key(key.data(), public_key)) << c.key;
     EXPECT_EQ(hex_string(public_key), c.public_key) << c.key;
