@@ -9,8 +9,13 @@ if(TOLVANE_CTIME)
   if(NOT TOLVANE_VALGRIND_INCLUDE)
     message(FATAL_ERROR "valgrind/memcheck.h not found: run scripts/install-reliability-deps.sh")
   endif()
+  # Every layer's declassify() calls (crypto/declassify.h) become memcheck
+  # client requests.
+  add_compile_definitions(TOLVANE_CTIME_CHECK=1)
+  include_directories("${TOLVANE_VALGRIND_INCLUDE}")
   add_executable(ctime_check "${PROJECT_SOURCE_DIR}/tests/ctime/ctime_check.cc")
-  target_link_libraries(ctime_check PRIVATE tolvane_operations)
+  # The test-hook build, so that both AES-GCM paths can be checked.
+  target_link_libraries(ctime_check PRIVATE tolvane_operations_testing)
   target_include_directories(ctime_check PRIVATE "${PROJECT_SOURCE_DIR}/native"
                                                  "${TOLVANE_VALGRIND_INCLUDE}")
   target_compile_options(ctime_check PRIVATE ${tolvane_warnings})

@@ -1,0 +1,217 @@
+// The constant-time check, run under Valgrind's memcheck
+// (scripts/test-reliability.sh ctime).
+//
+// Each check marks its secret inputs undefined with memcheck's client
+// requests and runs the code that handles them. Memcheck then reports every
+// conditional branch and every memory address that depends on a secret as a
+// use of an undefined value, so the checks pass only when no such branch or
+// index exists. A result that is public by design (a validity bit, a public
+// key) is marked defined again before the harness looks at it, and every
+// check compares its output with a run on the same inputs left defined.
+//
+// scrypt is not checked: its memory access depends on the password by design.
+//
+// Prints one line per check with the memcheck reports it caused, then
+// "ctime: N checks, M with reports"; exits 1 if any check caused a report,
+// 2 if not run under Valgrind.
+#include <valgrind/memcheck.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crypto/aes256_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/secp256k1_key.h"
+#include "operations/key_text.h"
+#include "vault/secret_bytes.h"
+
+namespace {
+
+using tolvane::SecretBytes;
+
+void secret(const void* p, size_t n) { (void)VALGRIND_MAKE_MEM_UNDEFINED(p, n); }
+void declassify(const void* p, size_t n) { (void)VALGRIND_MAKE_MEM_DEFINED(p, n); }
+
+int checks = 0;
+int checks_with_reports = 0;
+bool outputs_agree = true;
+
+// Runs `body` and reports how many memcheck errors it added.
+void check(const char* name, const std::function<void()>& body) {
+  const unsigned before = VALGRIND_COUNT_ERRORS;
+  body();
+  const unsigned added = VALGRIND_COUNT_ERRORS - before;
+  ++checks;
+  if (added != 0) ++checks_with_reports;
+  std::printf("ctime: %-52s %u report%s\n", name, added, added == 1 ? "" : "s");
+}
+
+void expect_equal(const void* a, const void* b, size_t n, const char* what) {
+  declassify(a, n);
+  declassify(b, n);
+  if (std::memcmp(a, b, n) != 0) {
+    std::printf("ctime: %s differs from the run on defined inputs\n", what);
+    outputs_agree = false;
+  }
+}
+
+// Valid scalars: small, typical, the group order minus one.
+const std::array<std::array<uint8_t, 32>, 3> kKeys = {{
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {0x4c, 0x08, 0x83, 0xa6, 0x91, 0x02, 0x93, 0x7d, 0x62, 0x31, 0x47, 0x1b, 0x5d, 0xbb, 0x62, 0x04,
+     0xfe, 0x51, 0x29, 0x61, 0x70, 0x82, 0x79, 0x2a, 0xe4, 0x68, 0xd0, 0x1a, 0x3f, 0x36, 0x23, 0x18},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe,
+     0xba, 0xae, 0xdc, 0xe6, 0xaf, 0x48, 0xa0, 0x3b, 0xbf, 0xd2, 0x5e, 0x8c, 0xd0, 0x36, 0x41, 0x40},
+}};
+
+void check_secp256k1() {
+  check("secp256k1: scalar validity of secret keys", [] {
+    for (auto key : kKeys) {
+      secret(key.data(), key.size());
+      bool valid = tolvane::secp256k1_valid_secret(key.data());
+      declassify(&valid, sizeof valid);
+      if (!valid) outputs_agree = false;
+    }
+  });
+  check("secp256k1: public key of secret keys", [] {
+    for (auto key : kKeys) {
+      uint8_t expected[65], computed[65];
+      tolvane::secp256k1_public_key(key.data(), expected);
+      secret(key.data(), key.size());
+      bool made = tolvane::secp256k1_public_key(key.data(), computed);
+      declassify(&made, sizeof made);
+      expect_equal(expected, computed, sizeof computed, "public key");
+    }
+  });
+}
+
+void check_aes_gcm(bool portable) {
+#ifdef TOLVANE_TEST_HOOKS
+  tolvane::testing_hooks::aes_gcm_force_portable = portable;
+#endif
+  const std::string label = portable ? " (portable code)" : " (CPU instructions)";
+  const uint8_t nonce[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  // A derived key and a 32-byte private key as plaintext; a 33-byte one for a
+  // partial block.
+  std::array<uint8_t, 32> key{};
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x5a ^ (i * 29));
+  for (size_t length : {size_t{32}, size_t{33}}) {
+    std::vector<uint8_t> plaintext(length);
+    for (size_t i = 0; i < length; ++i) plaintext[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<uint8_t> sealed = plaintext, expected_sealed = plaintext;
+    uint8_t tag[16], expected_tag[16];
+    if (!tolvane::aes256_gcm_seal(key.data(), nonce, expected_sealed, expected_tag)) {
+      outputs_agree = false;
+    }
+
+    check(("AES-256-GCM: sealing, " + std::to_string(length) + " bytes" + label).c_str(), [&] {
+      std::array<uint8_t, 32> k = key;
+      secret(k.data(), k.size());
+      secret(sealed.data(), sealed.size());
+      bool sealed_ok = tolvane::aes256_gcm_seal(k.data(), nonce, sealed, tag);
+      declassify(&sealed_ok, sizeof sealed_ok);
+      if (!sealed_ok) outputs_agree = false;
+      expect_equal(sealed.data(), expected_sealed.data(), sealed.size(), "ciphertext");
+      expect_equal(tag, expected_tag, sizeof tag, "tag");
+    });
+    check(("AES-256-GCM: opening and tag check, " + std::to_string(length) + " bytes" + label)
+              .c_str(),
+          [&] {
+            std::array<uint8_t, 32> k = key;
+            std::vector<uint8_t> opened = expected_sealed;
+            secret(k.data(), k.size());
+            bool authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, expected_tag);
+            declassify(&authentic, sizeof authentic);
+            if (!authentic) outputs_agree = false;
+            expect_equal(opened.data(), plaintext.data(), opened.size(), "plaintext");
+            // A wrong tag: refused, through the same constant-time comparison.
+            uint8_t wrong_tag[16];
+            std::memcpy(wrong_tag, expected_tag, 16);
+            wrong_tag[15] ^= 1;
+            opened = expected_sealed;
+            secret(k.data(), k.size());
+            authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, wrong_tag);
+            declassify(&authentic, sizeof authentic);
+            if (authentic) outputs_agree = false;
+          });
+  }
+#ifdef TOLVANE_TEST_HOOKS
+  tolvane::testing_hooks::aes_gcm_force_portable = false;
+#endif
+}
+
+void check_hex_write() {
+  check("hex: writing decrypted bytes", [] {
+    std::array<uint8_t, 256> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    std::string expected(512, '\0'), written(512, '\0');
+    tolvane::hex_write(bytes, expected.data());
+    secret(bytes.data(), bytes.size());
+    tolvane::hex_write(bytes, written.data());
+    expect_equal(written.data(), expected.data(), written.size(), "hex text");
+  });
+}
+
+// Decodes `text` with the bytes [secret_from, secret_from + 64) marked
+// undefined: the digits are secret, any White_Space and "0x" around them are
+// not.
+void decode_key_text(const std::string& text, size_t secret_from) {
+  tolvane::Result<SecretBytes> reference = tolvane::decode_private_key_text(text);
+  std::array<uint8_t, 32> expected{};
+  if (reference) std::memcpy(expected.data(), reference.value().data(), 32);
+  std::string marked = text;
+  secret(marked.data() + secret_from, 64);
+  tolvane::Result<SecretBytes> decoded = tolvane::decode_private_key_text(marked);
+  bool ok = decoded.ok();
+  declassify(&ok, sizeof ok);
+  if (!ok || !reference) {
+    outputs_agree = false;
+    return;
+  }
+  expect_equal(decoded.value().data(), expected.data(), 32, "decoded key");
+}
+
+void check_key_text() {
+  const std::string digits = "4c0883a69102937d6231471b5dbb6204FE5129617082792AE468D01A3F362318";
+  check("key text: 64 digits", [&] { decode_key_text(digits, 0); });
+  check("key text: \"0x\" and 64 digits", [&] { decode_key_text("0x" + digits, 2); });
+  check("key text: White_Space, \"0x\", 64 digits, White_Space",
+        [&] { decode_key_text(" \t\xe3\x80\x80" "0x" + digits + "\xe2\x80\xa8\n", 6); });
+  check("key text: White_Space, 64 digits, White_Space",
+        [&] { decode_key_text("\xc2\xa0 " + digits + " \xc2\x85", 3); });
+}
+
+void check_secret_bytes() {
+  check("secret buffers: copy, lock, wipe, release", [] {
+    std::array<uint8_t, 32> source{};
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13);
+    secret(source.data(), source.size());
+    SecretBytes held = SecretBytes::copy_of(source);
+    size_t length = held.size();
+    declassify(&length, sizeof length);
+    if (length != 32) outputs_agree = false;
+  });
+}
+
+}  // namespace
+
+int main() {
+  if (!RUNNING_ON_VALGRIND) {
+    std::printf("ctime: must run under valgrind (memcheck)\n");
+    return 2;
+  }
+  check_secp256k1();
+  check_aes_gcm(/*portable=*/false);
+  check_aes_gcm(/*portable=*/true);
+  check_hex_write();
+  check_key_text();
+  check_secret_bytes();
+  std::printf("ctime: %d checks, %d with reports%s\n", checks, checks_with_reports,
+              outputs_agree ? "" : ", OUTPUTS DIFFER");
+  return checks_with_reports == 0 && outputs_agree ? 0 : 1;
+}
