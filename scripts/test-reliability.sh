@@ -298,11 +298,13 @@ stage_arm64() {
 }
 
 stage_soak() {
-  local addon=build/Release/tolvane_vault.node
-  [ -f "$addon" ] || addon=build-asan/Release/tolvane_vault.node
-  TOLVANE_ADDON="$root/$addon" node scripts/soak.js --seconds "$soak_seconds" | tee build-soak.log
+  local dir=build-rel
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release || return 1
+  build "$dir" tolvane_vault || return 1
+  TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" node scripts/soak.js --seconds "$soak_seconds" |
+    tee "$dir/soak.log"
   local rc=${PIPESTATUS[0]}
-  note "$(tail -n 1 build-soak.log)"
+  note "$(tail -n 2 "$dir/soak.log" | tr '\n' ' ')"
   return "$rc"
 }
 
