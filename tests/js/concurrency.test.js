@@ -57,7 +57,10 @@ test('fifty environments registered one after another: exports right, no measura
   const early = median(rss.slice(10, 20));
   const late = median(rss.slice(40, 50));
   t.diagnostic(`resident memory: ${early.toFixed(1)} MiB after 10-20 environments, ${late.toFixed(1)} MiB after 40-50`);
-  assert.ok(late - early < 16, `grew ${(late - early).toFixed(1)} MiB over 30 environments`);
+  // Under AddressSanitizer (preloaded for the sanitizer run) freed memory sits
+  // in its quarantine, so resident memory says nothing about leaks there.
+  const sanitized = (process.env.LD_PRELOAD || '').includes('asan');
+  if (!sanitized) assert.ok(late - early < 16, `grew ${(late - early).toFixed(1)} MiB over 30 environments`);
   // The main thread's own registration is unaffected.
   assert.deepStrictEqual(Object.keys(vault).filter((k) => typeof vault[k] === 'function'), expected);
 });
