@@ -38,9 +38,9 @@ bool starts_with(const std::string& text, std::string_view prefix) {
 
 bool known_failure(const std::string& m) {
   static constexpr std::string_view kPrefixes[] = {
-      "invalid keystore json: ", "invalid salt: ",       "invalid scrypt params: ",
-      "scrypt failed: ",         "invalid iv: ",         "invalid tag: ",
-      "invalid ciphertext: ",    "decrypt failed: ",     "cipher init failed: Invalid Length"};
+      "invalid keystore json: ", "invalid salt: ",   "invalid scrypt params: ",
+      "scrypt failed: ",         "invalid iv: ",     "invalid tag: ",
+      "invalid ciphertext: ",    "decrypt failed: ", "cipher init failed: Invalid Length"};
   for (std::string_view prefix : kPrefixes) {
     if (starts_with(m, prefix)) return true;
   }

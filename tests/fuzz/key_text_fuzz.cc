@@ -25,10 +25,10 @@ namespace {
 
 // The 25 White_Space characters in UTF-8.
 constexpr std::array<const char*, 25> kWhiteSpace = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80",
-    "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83", "\xe2\x80\x84",
-    "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
-    "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
+    "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
+    "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
     "\xe3\x80\x80"};
 
 bool starts_with(const std::string& text, const char* prefix) {
@@ -81,12 +81,14 @@ void check_built_text(FuzzedDataProvider& input, bool corrupt) {
     if (!prefixed && bad_at == 1 && bad == 'x' && digits[0] == '0') bad = 'g';
     digits[bad_at] = static_cast<char>(bad);
   }
-  const std::string text = white_space(input) + (prefixed ? "0x" : "") + digits + white_space(input);
+  const std::string text =
+      white_space(input) + (prefixed ? "0x" : "") + digits + white_space(input);
 
   tolvane::Result<tolvane::SecretBytes> decoded = tolvane::decode_private_key_text(text);
   if (corrupt) {
     const std::string expected = "invalid private key hex: Invalid character " +
-                                 tolvane::quote_byte(bad) + " at position " + std::to_string(bad_at);
+                                 tolvane::quote_byte(bad) + " at position " +
+                                 std::to_string(bad_at);
     if (decoded || decoded.error() != expected) std::abort();
     return;
   }

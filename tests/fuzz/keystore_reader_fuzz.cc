@@ -20,7 +20,8 @@ bool position_within(const std::string& message, std::string_view text) {
   if (at == std::string::npos) return false;
   unsigned long long line = 0, column = 0;
   char tail = 0;
-  if (std::sscanf(message.c_str() + at, " at line %llu column %llu%c", &line, &column, &tail) != 2) {
+  if (std::sscanf(message.c_str() + at, " at line %llu column %llu%c", &line, &column, &tail) !=
+      2) {
     return false;
   }
   size_t lines = 1;
