@@ -24,6 +24,8 @@
 #   FUZZ_SECONDS    seconds per fuzz target (default 60)
 #   SOAK_SECONDS    seconds of soak (default 30)
 #   RELIABILITY_JOBS  parallel jobs (default: the cores, at most 5)
+#   COVERAGE_CORPUS   corpora that the coverage stage replays, one directory
+#                     per target (default build-fuzz/corpus)
 #
 # Unit tests that take long natively (N = 2^18 derivations) are left out of
 # the Valgrind and qemu runs: each test's native time is measured first, and
@@ -54,12 +56,13 @@ fi
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
 soak_seconds=${SOAK_SECONDS:-30}
+coverage_corpus=${COVERAGE_CORPUS:-build-fuzz/corpus}
 valgrind_max_ms=${VALGRIND_MAX_MS:-150}
 qemu_max_ms=${QEMU_MAX_MS:-400}
 # Tests that cannot run under memcheck at all: they map 64 GiB or more of
 # address space (buffers at the length limits), more than Valgrind gives.
 valgrind_exclude=(ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting 'Paths/Aes256Gcm.LengthLimits/*')
-cores=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 jobs=${RELIABILITY_JOBS:-$((cores < 5 ? cores : 5))}
 napi_include=$(node -p "require('path').join(require('path').dirname(require.resolve('node-api-headers/package.json')), 'include')")
 summary_file=$(mktemp)
@@ -318,7 +321,7 @@ stage_coverage() {
   local target objects=()
   for target in $(fuzz_targets); do
     local corpora=()
-    [ -d "build-fuzz/corpus/${target%_fuzz}" ] && corpora+=("build-fuzz/corpus/${target%_fuzz}")
+    [ -d "$coverage_corpus/${target%_fuzz}" ] && corpora+=("$coverage_corpus/${target%_fuzz}")
     [ -d "tests/fuzz/corpus/${target%_fuzz}" ] && corpora+=("tests/fuzz/corpus/${target%_fuzz}")
     LLVM_PROFILE_FILE="$dir/profiles/$target.profraw" "$dir/$target" -runs=0 "${corpora[@]}" \
       >"$dir/$target.log" 2>&1
