@@ -33,7 +33,6 @@ struct NamedCore {
 const NamedCore kCores[] = {{"auto", ScryptCore::kAuto},
                             {"portable", ScryptCore::kPortable},
                             {"sse2", ScryptCore::kSse2},
-                            {"avx2", ScryptCore::kAvx2},
                             {"neon", ScryptCore::kNeon}};
 
 constexpr uint32_t kR = 8;

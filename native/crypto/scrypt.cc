@@ -19,7 +19,7 @@ constexpr uint64_t kMaxWork = uint64_t{1} << 26;           // N * r * p
 
 // The mixing core that a normal call uses on this build and CPU.
 RomixFunction automatic_romix() {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TOLVANE_SCRYPT_HAVE_SSE2)
   return scrypt_romix_sse2;
 #else
   return scrypt_romix_portable;
@@ -110,13 +110,12 @@ bool testing_hooks::scrypt_force_core(ScryptCore core) {
       romix = scrypt_romix_portable;
       break;
     case ScryptCore::kSse2:
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(TOLVANE_SCRYPT_HAVE_SSE2)
       romix = scrypt_romix_sse2;
       break;
 #else
       return false;
 #endif
-    case ScryptCore::kAvx2:
     case ScryptCore::kNeon:
       return false;
   }

@@ -24,7 +24,9 @@ using RomixFunction = void (*)(uint8_t* block, uint32_t r, unsigned log2_n, uint
 void scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                            uint32_t* scratch);
 
-#if defined(__x86_64__) || defined(_M_X64)
+// The SSE2 core needs GNU-style inline assembly (GCC, Clang).
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#define TOLVANE_SCRYPT_HAVE_SSE2 1
 // 128-bit SSE2 vectors (every x86-64 CPU) with the diagonal layout.
 void scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v, uint32_t* scratch);
 #endif
