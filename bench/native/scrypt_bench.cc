@@ -30,10 +30,8 @@ struct NamedCore {
   ScryptCore core;
 };
 
-const NamedCore kCores[] = {{"auto", ScryptCore::kAuto},
-                            {"portable", ScryptCore::kPortable},
-                            {"sse2", ScryptCore::kSse2},
-                            {"neon", ScryptCore::kNeon}};
+const NamedCore kCores[] = {
+    {"auto", ScryptCore::kAuto}, {"portable", ScryptCore::kPortable}, {"sse2", ScryptCore::kSse2}};
 
 constexpr uint32_t kR = 8;
 constexpr uint32_t kP = 1;

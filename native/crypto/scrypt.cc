@@ -17,7 +17,10 @@ constexpr uint64_t kMaxWorkingArray = uint64_t{1} << 30;   // 1 GiB
 constexpr uint64_t kMaxMixingBuffer = uint64_t{16} << 20;  // 16 MiB
 constexpr uint64_t kMaxWork = uint64_t{1} << 26;           // N * r * p
 
-// The mixing core that a normal call uses on this build and CPU.
+// The mixing core that a normal call uses on this build and CPU. arm64 runs
+// the portable core: the whole state fits in its registers and a step is an
+// add and an EOR with a rotated operand, where NEON, without a vector rotate,
+// would chain four dependent vector operations.
 RomixFunction automatic_romix() {
 #if defined(TOLVANE_SCRYPT_HAVE_SSE2)
   return scrypt_romix_sse2;
@@ -116,8 +119,6 @@ bool testing_hooks::scrypt_force_core(ScryptCore core) {
 #else
       return false;
 #endif
-    case ScryptCore::kNeon:
-      return false;
   }
   forced_romix = romix;
   return true;

@@ -41,7 +41,7 @@ bool scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, un
 #ifdef TOLVANE_TEST_HOOKS
 namespace testing_hooks {
 // The implementations of the mixing core.
-enum class ScryptCore { kAuto, kPortable, kSse2, kNeon };
+enum class ScryptCore { kAuto, kPortable, kSse2 };
 // Makes scrypt use `core` from now on (kAuto: the usual runtime choice).
 // Returns false, changing nothing, if this build or CPU cannot run it.
 bool scrypt_force_core(ScryptCore core);

@@ -168,13 +168,13 @@ TEST_P(ScryptCoreTest, DISABLED_MatchesLargeKnownAnswer) {
 }
 
 std::string core_name(const testing::TestParamInfo<ScryptCore>& info) {
-  const char* const kNames[] = {"Auto", "Portable", "Sse2", "Neon"};
+  const char* const kNames[] = {"Auto", "Portable", "Sse2"};
   return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCores, ScryptCoreTest,
                          testing::Values(ScryptCore::kAuto, ScryptCore::kPortable,
-                                         ScryptCore::kSse2, ScryptCore::kNeon),
+                                         ScryptCore::kSse2),
                          core_name);
 
 }  // namespace
