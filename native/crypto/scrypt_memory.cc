@@ -41,7 +41,12 @@ ScryptArray scrypt_array_map(size_t size) {
     return ScryptArray{base, size, base, rounded};
   }
 #endif
-  void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#if defined(MAP_POPULATE)
+  // Small arrays: fault all pages in one call rather than one fault per page.
+  flags |= MAP_POPULATE;
+#endif
+  void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (mapping == MAP_FAILED) std::abort();
   return ScryptArray{mapping, size, mapping, size};
 }
