@@ -8,7 +8,7 @@
 'use strict';
 const crypto = require('node:crypto');
 const { execFileSync } = require('node:child_process');
-const { loadAddon, alternate, median, timeOnce, memoryMiB, printTable } = require('./common.js');
+const { loadAddon, alternate, median, memoryMiB, printTable } = require('./common.js');
 
 const ROUNDS = Math.max(5, Number(process.env.BENCH_ROUNDS || 5));
 const PASSWORD = 'correct horse battery staple';
@@ -85,5 +85,5 @@ async function main() {
   }
 }
 
-module.exports = { main, sealedDocument, timeOnce };
+module.exports = { main, sealedDocument };
 if (require.main === module) main().catch((error) => { console.error(error); process.exit(1); });
