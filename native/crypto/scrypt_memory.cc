@@ -27,6 +27,15 @@ void* map_huge_aligned(size_t size) {
   if (start + padded > end) munmap(reinterpret_cast<void*>(end), start + padded - end);
   void* base = reinterpret_cast<void*>(aligned);
   madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the array still works
+#if defined(MADV_POPULATE_WRITE)
+  // Fault the whole array in now, in one sequential pass of the kernel,
+  // instead of one huge-page fault at a time between blocks of the first
+  // ROMix phase. Under a hypervisor that reclaims freed guest memory this
+  // pass also takes the host's faults, which cost far less in one run than
+  // spread over the derivation. Kernels before 5.14 refuse it; the pages are
+  // then faulted in on first use as before.
+  madvise(base, size, MADV_POPULATE_WRITE);
+#endif
   return base;
 }
 #endif
