@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "crypto/declassify.h"
 #include "crypto/wipe.h"
 
 // GCM is assembled here from BearSSL's AES-CTR and GHASH instead of taking
@@ -136,6 +137,7 @@ bool aes256_gcm_open(const uint8_t key[32], const uint8_t nonce[12], std::span<u
   gcm.tag(nonce, data, expected);
   uint32_t authentic = tags_equal(expected, tag);
   secure_wipe(expected, sizeof expected);
+  declassify(&authentic, sizeof authentic);  // the one decision, made in public
   if (authentic == 0) return false;
   gcm.ctr(nonce, data);
   return true;

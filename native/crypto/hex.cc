@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "crypto/declassify.h"
 #include "crypto/wipe.h"
 
 namespace tolvane {
@@ -103,6 +104,7 @@ Status hex_decode_into(std::string_view text, std::span<uint8_t> out) {
     unsigned low = nibble_value(digits[2 * i + 1], bad);
     out[i] = static_cast<uint8_t>((high << 4) | low);
   }
+  declassify(&bad, sizeof bad);  // whether the text is well formed is public
   if (bad == 0) return {};
 
   // Malformed text: nothing partial is left behind, and the first bad byte is

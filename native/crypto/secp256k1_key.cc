@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "crypto/declassify.h"
+
 namespace tolvane {
 
 namespace {
@@ -54,7 +56,11 @@ bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {
   std::memset(out, 0, 65);
   CallContext context;
   secp256k1_pubkey point;  // public, so not wiped
-  if (secp256k1_ec_pubkey_create(context.get(), &point, key) != 1) return false;
+  int created = secp256k1_ec_pubkey_create(context.get(), &point, key);
+  // Whether the key was valid, and the point itself, are public from here on.
+  declassify(&created, sizeof created);
+  declassify(&point, sizeof point);
+  if (created != 1) return false;
   size_t length = 65;
   secp256k1_ec_pubkey_serialize(context.get(), out, &length, &point, SECP256K1_EC_UNCOMPRESSED);
   return length == 65;

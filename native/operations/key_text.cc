@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "crypto/declassify.h"
 #include "crypto/hex.h"
 
 namespace tolvane {
@@ -14,6 +15,31 @@ bool is_white_space(char32_t c) {
 }
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Returns true when `byte` is a hexadecimal digit. The test is arithmetic and
+// only its outcome is declassified: the digits of a key text are secret, but
+// that a byte is a digit (and so no White_Space, which is never a digit) is
+// not. Trimming stops at the first digit without looking further into it.
+bool is_hex_digit_public(unsigned char byte) {
+  const int c = byte;
+  const int folded = c | 0x20;
+  const int decimal = ((c - '0') | ('9' - c)) >> 31;           // 0 when '0'..'9'
+  const int letter = ((folded - 'a') | ('f' - folded)) >> 31;  // 0 when a..f, A..F
+  int digit = ~(decimal & letter) & 1;
+  declassify(&digit, sizeof digit);
+  return digit != 0;
+}
+
+// Returns true when `text` starts with "0x", comparing without a branch on
+// the bytes; only the outcome is declassified (for a well-formed text it is
+// whether the prefix is there, since 'x' is no digit).
+bool starts_with_hex_prefix(std::string_view text) {
+  if (text.size() < 2) return false;
+  int differs =
+      (static_cast<unsigned char>(text[0]) ^ '0') | (static_cast<unsigned char>(text[1]) ^ 'x');
+  declassify(&differs, sizeof differs);
+  return differs == 0;
+}
 
 // Decodes the character that starts at `text[at]` (the text is valid UTF-8).
 // Returns it and stores its byte length in `length`.
@@ -39,12 +65,14 @@ char32_t decode_at(std::string_view text, size_t at, size_t& length) {
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
+    if (is_hex_digit_public(static_cast<unsigned char>(text[begin]))) break;
     size_t length = 0;
     if (!is_white_space(decode_at(text, begin, length))) break;
     begin += length;
   }
   size_t end = text.size();
   while (end > begin) {
+    if (is_hex_digit_public(static_cast<unsigned char>(text[end - 1]))) break;
     size_t start = end - 1;
     while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
     size_t length = 0;
@@ -56,7 +84,7 @@ std::string_view trim_white_space(std::string_view text) {
 
 Result<SecretBytes> decode_private_key_text(std::string_view text) {
   std::string_view digits = trim_white_space(text);
-  if (digits.size() >= 2 && digits[0] == '0' && digits[1] == 'x') digits.remove_prefix(2);
+  if (starts_with_hex_prefix(digits)) digits.remove_prefix(2);
   if (digits.size() % 2 != 0) return fail("invalid private key hex: Odd number of digits");
 
   SecretBuffer decoded(digits.size() / 2);
