@@ -49,7 +49,9 @@ class CallContext {
 
 bool secp256k1_valid_secret(const uint8_t key[32]) {
   // Checking a scalar needs no precomputed tables: the static context serves.
-  return secp256k1_ec_seckey_verify(secp256k1_context_static, key) == 1;
+  int valid = secp256k1_ec_seckey_verify(secp256k1_context_static, key);
+  declassify(&valid, sizeof valid);  // the validity bit is public
+  return valid == 1;
 }
 
 bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {

@@ -5,9 +5,12 @@
 // requests and runs the code that handles them. Memcheck then reports every
 // conditional branch and every memory address that depends on a secret as a
 // use of an undefined value, so the checks pass only when no such branch or
-// index exists. A result that is public by design (a validity bit, a public
-// key) is marked defined again before the harness looks at it, and every
-// check compares its output with a run on the same inputs left defined.
+// index exists. A result that is public by design (a validity bit, a tag
+// check's outcome, a public key) is declassified by the code itself
+// (crypto/declassify.h), so the harness branches on results as they come
+// back, as their callers do; only outputs that stay secret (ciphertext,
+// plaintext, key bytes) are marked defined by the harness before it compares
+// them with a run on the same inputs left defined.
 //
 // scrypt is not checked: its memory access depends on the password by design.
 //
@@ -76,9 +79,8 @@ void check_secp256k1() {
   check("secp256k1: scalar validity of secret keys", [] {
     for (auto key : kKeys) {
       secret(key.data(), key.size());
-      bool valid = tolvane::secp256k1_valid_secret(key.data());
-      declassify(&valid, sizeof valid);
-      if (!valid) outputs_agree = false;
+      // The validity bit is branched on as it comes back, as sealing does.
+      if (!tolvane::secp256k1_valid_secret(key.data())) outputs_agree = false;
     }
   });
   check("secp256k1: public key of secret keys", [] {
@@ -86,17 +88,18 @@ void check_secp256k1() {
       uint8_t expected[65], computed[65];
       tolvane::secp256k1_public_key(key.data(), expected);
       secret(key.data(), key.size());
-      bool made = tolvane::secp256k1_public_key(key.data(), computed);
-      declassify(&made, sizeof made);
-      expect_equal(expected, computed, sizeof computed, "public key");
+      // Both the outcome and the point are public: compared as they come.
+      if (!tolvane::secp256k1_public_key(key.data(), computed) ||
+          std::memcmp(expected, computed, sizeof computed) != 0) {
+        std::printf("ctime: public key differs from the run on defined inputs\n");
+        outputs_agree = false;
+      }
     }
   });
 }
 
 void check_aes_gcm(bool portable) {
-#ifdef TOLVANE_TEST_HOOKS
   tolvane::testing_hooks::aes_gcm_force_portable = portable;
-#endif
   const std::string label = portable ? " (portable code)" : " (CPU instructions)";
   const uint8_t nonce[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   // A derived key and a 32-byte private key as plaintext; a 33-byte one for a
@@ -117,7 +120,6 @@ void check_aes_gcm(bool portable) {
       secret(k.data(), k.size());
       secret(sealed.data(), sealed.size());
       bool sealed_ok = tolvane::aes256_gcm_seal(k.data(), nonce, sealed, tag);
-      declassify(&sealed_ok, sizeof sealed_ok);
       if (!sealed_ok) outputs_agree = false;
       expect_equal(sealed.data(), expected_sealed.data(), sealed.size(), "ciphertext");
       expect_equal(tag, expected_tag, sizeof tag, "tag");
@@ -129,7 +131,6 @@ void check_aes_gcm(bool portable) {
             std::vector<uint8_t> opened = expected_sealed;
             secret(k.data(), k.size());
             bool authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, expected_tag);
-            declassify(&authentic, sizeof authentic);
             if (!authentic) outputs_agree = false;
             expect_equal(opened.data(), plaintext.data(), opened.size(), "plaintext");
             // A wrong tag: refused, through the same constant-time comparison.
@@ -139,13 +140,10 @@ void check_aes_gcm(bool portable) {
             opened = expected_sealed;
             secret(k.data(), k.size());
             authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, wrong_tag);
-            declassify(&authentic, sizeof authentic);
             if (authentic) outputs_agree = false;
           });
   }
-#ifdef TOLVANE_TEST_HOOKS
   tolvane::testing_hooks::aes_gcm_force_portable = false;
-#endif
 }
 
 void check_hex_write() {
@@ -171,7 +169,6 @@ void decode_key_text(const std::string& text, size_t secret_from) {
   secret(marked.data() + secret_from, 64);
   tolvane::Result<SecretBytes> decoded = tolvane::decode_private_key_text(marked);
   bool ok = decoded.ok();
-  declassify(&ok, sizeof ok);
   if (!ok || !reference) {
     outputs_agree = false;
     return;
@@ -201,7 +198,6 @@ void check_secret_bytes() {
     secret(source.data(), source.size());
     SecretBytes held = SecretBytes::copy_of(source);
     size_t length = held.size();
-    declassify(&length, sizeof length);
     if (length != 32) outputs_agree = false;
   });
 }
@@ -214,7 +210,11 @@ int main() {
     return 2;
   }
   check_secp256k1();
-  check_aes_gcm(/*portable=*/false);
+  if (tolvane::testing_hooks::aes_gcm_hardware_available()) {
+    check_aes_gcm(/*portable=*/false);
+  } else {
+    std::printf("ctime: AES-256-GCM with CPU instructions: not available here, not checked\n");
+  }
   check_aes_gcm(/*portable=*/true);
   check_hex_write();
   check_key_text();
