@@ -4,15 +4,31 @@
 // in one process; the addon at N = 2^10 (256 calls) as the compute floor;
 // then the memory of one call in a fresh child process.
 //
-//   node bench/scrypt.js          (BENCH_ROUNDS=5, TOLVANE_ADDON=path optional)
+//   node bench/scrypt.js          (BENCH_ROUNDS=8, TOLVANE_ADDON=path optional)
 'use strict';
 const crypto = require('node:crypto');
 const { execFileSync } = require('node:child_process');
-const { loadAddon, alternate, median, memoryMiB, printTable } = require('./common.js');
+const { loadAddon, median, timeOnce, memoryMiB, printTable } = require('./common.js');
 
-const ROUNDS = Math.max(5, Number(process.env.BENCH_ROUNDS || 5));
+const ROUNDS = Math.max(5, Number(process.env.BENCH_ROUNDS || 8));
 const PASSWORD = 'correct horse battery staple';
 const FLOOR_REPEAT = 256;  // 256 x N = 2^10 is the work of one N = 2^18
+
+// Runs the candidates in turn, `rounds` times, and returns the median
+// milliseconds of each. Round k starts with candidate k mod n, so every
+// candidate follows every other equally often: under a hypervisor that
+// reclaims freed memory, a call costs more after some kinds of work than
+// after others, and a fixed order would always bill the same candidate.
+function alternateRotating(fns, rounds) {
+  const times = fns.map(() => []);
+  for (let round = 0; round < rounds; round++) {
+    for (let k = 0; k < fns.length; k++) {
+      const i = (round + k) % fns.length;
+      times[i].push(timeOnce(fns[i]));
+    }
+  }
+  return times.map(median);
+}
 
 // A keystore document sealed with Node's crypto at cost n (r = 8, p = 1).
 function sealedDocument(n) {
@@ -61,15 +77,15 @@ async function main() {
   const salt = crypto.randomBytes(32);
   const options = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
 
-  const [ours, node, noble, floor] = alternate([
-    { fn: () => vault.decryptWallet(standard, PASSWORD) },
-    { fn: () => crypto.scryptSync(PASSWORD, salt, 32, options) },
-    { fn: () => nobleScrypt(PASSWORD, salt, { N: 2 ** 18, r: 8, p: 1, dkLen: 32 }) },
-    { fn: () => { for (let k = 0; k < FLOOR_REPEAT; k++) vault.decryptWallet(small, PASSWORD); } },
+  const [ours, node, noble, floor] = alternateRotating([
+    () => vault.decryptWallet(standard, PASSWORD),
+    () => crypto.scryptSync(PASSWORD, salt, 32, options),
+    () => nobleScrypt(PASSWORD, salt, { N: 2 ** 18, r: 8, p: 1, dkLen: 32 }),
+    () => { for (let k = 0; k < FLOOR_REPEAT; k++) vault.decryptWallet(small, PASSWORD); },
   ], ROUNDS);
 
   const ms = (t) => `${t.toFixed(1)} ms`;
-  printTable(`scrypt N = 2^18, r = 8, p = 1, dklen 32 (medians of ${ROUNDS}, alternating)`,
+  printTable(`scrypt N = 2^18, r = 8, p = 1, dklen 32 (medians of ${ROUNDS}, alternating, rotated)`,
     ['candidate', 'time', 'tolvane-vault / candidate'],
     [['tolvane-vault decryptWallet', ms(ours), '1.000'],
       ['Node crypto.scryptSync', ms(node), (ours / node).toFixed(3)],
