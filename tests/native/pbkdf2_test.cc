@@ -3,24 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "crypto/hex.h"
 #include "crypto/pbkdf2_sha256.h"
+#include "hex_vector.h"
 
 namespace tolvane {
 namespace {
-
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::string to_hex(std::span<const uint8_t> bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
 
 struct Pbkdf2Case {
   std::string password;
@@ -50,7 +38,7 @@ TEST(Pbkdf2Sha256, MatchesKnownAnswers) {
   for (const Pbkdf2Case& c : kCases) {
     std::vector<uint8_t> out(c.expected_hex.size() / 2);
     pbkdf2_sha256(bytes_of(c.password), bytes_of(c.salt), c.iterations, out);
-    EXPECT_EQ(to_hex(out), c.expected_hex) << "password size " << c.password.size();
+    EXPECT_EQ(hex_string(out), c.expected_hex) << "password size " << c.password.size();
   }
 }
 

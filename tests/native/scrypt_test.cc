@@ -6,24 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "crypto/hex.h"
+#include "hex_vector.h"
+
 namespace tolvane {
 namespace {
 
 using testing_hooks::ScryptCore;
-
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::string to_hex(std::span<const uint8_t> bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
 
 struct ParamsCase {
   unsigned log2_n;
@@ -136,7 +125,7 @@ const VectorCase kVectors[] = {
 std::string derive_hex(const VectorCase& c) {
   std::vector<uint8_t> out(c.expected_hex.size() / 2);
   EXPECT_TRUE(scrypt(bytes_of(c.password), bytes_of(c.salt), c.log2_n, c.r, c.p, out));
-  return to_hex(out);
+  return hex_string(out);
 }
 
 // Every known answer on every mixing core that this build and CPU can run.
