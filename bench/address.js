@@ -21,12 +21,12 @@ if (vault.getWalletAddress(small) !== viaJson(small) || vault.getWalletAddress(l
 }
 
 const [oursSmall, jsonSmall] = alternate([
-  { fn: () => vault.getWalletAddress(small) },
-  { fn: () => viaJson(small) },
+  () => vault.getWalletAddress(small),
+  () => viaJson(small),
 ], 21, 20000);
 const [oursLarge, jsonLarge] = alternate([
-  { fn: () => vault.getWalletAddress(large) },
-  { fn: () => viaJson(large) },
+  () => vault.getWalletAddress(large),
+  () => viaJson(large),
 ], 11);
 const mb = large.length / 1e6;
 printTable(`getWalletAddress (medians; ${small.length}-byte document, ${mb.toFixed(1)} MB document)`,

@@ -3,6 +3,7 @@
 'use strict';
 const path = require('node:path');
 const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
 
 const addonPath = process.env.TOLVANE_ADDON ||
   path.join(__dirname, '..', 'build', 'Release', 'tolvane_vault.node');
@@ -25,15 +26,39 @@ function timeOnce(fn) {
 }
 
 // Runs the candidates in turn, `rounds` times, so that the machine's noise
-// falls on all of them alike; returns the median milliseconds of each.
-function alternate(candidates, rounds, repeat = 1) {
-  const times = candidates.map(() => []);
+// falls on all of them alike; returns the median milliseconds of one call of
+// each (a timing covers `repeat` calls). Round k starts with candidate
+// k mod n, so every candidate follows every other equally often: under a
+// hypervisor that reclaims freed memory a call costs more after some kinds of
+// work than after others, and a fixed order would always bill the same one.
+function alternate(fns, rounds, repeat = 1) {
+  const times = fns.map(() => []);
   for (let round = 0; round < rounds; round++) {
-    candidates.forEach((candidate, i) => {
-      times[i].push(timeOnce(() => { for (let k = 0; k < repeat; k++) candidate.fn(); }) / repeat);
-    });
+    for (let k = 0; k < fns.length; k++) {
+      const i = (round + k) % fns.length;
+      times[i].push(timeOnce(() => { for (let j = 0; j < repeat; j++) fns[i](); }) / repeat);
+    }
   }
   return times.map(median);
+}
+
+// Peak and remaining resident memory (MiB) of one `call` above the baseline
+// of a fresh process that first ran `setup` (both JavaScript source, with
+// `vault` bound to the addon). The peak is reset through
+// /proc/self/clear_refs (Linux) just before the call.
+function memoryOfOneCall(setup, call) {
+  const script = `
+    const fs = require('node:fs');
+    const { loadAddon, memoryMiB } = require(${JSON.stringify(__filename)});
+    const vault = loadAddon();
+    ${setup}
+    globalThis.gc && gc();
+    try { fs.writeFileSync('/proc/self/clear_refs', '5'); } catch {}
+    const before = memoryMiB();
+    ${call}
+    const after = memoryMiB();
+    console.log(JSON.stringify({ peak: after.peak - before.rss, left: after.rss - before.rss }));`;
+  return JSON.parse(execFileSync(process.execPath, ['--expose-gc', '-e', script]).toString());
 }
 
 // Resident and peak resident memory of this process in MiB (Linux).
@@ -57,4 +82,4 @@ function printTable(title, header, rows) {
   for (const row of cells.slice(1)) console.log(line(row));
 }
 
-module.exports = { addonPath, loadAddon, median, timeOnce, alternate, memoryMiB, printTable };
+module.exports = { addonPath, loadAddon, median, timeOnce, alternate, memoryMiB, memoryOfOneCall, printTable };

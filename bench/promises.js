@@ -6,16 +6,12 @@
 const os = require('node:os');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
 const vault = require('..');
+const { median, printTable } = require('./common.js');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 const CALLS = 8;
 const PASSWORD = 'correct horse battery staple';
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // Runs `work` (which returns a promise) with a fresh loop-delay histogram;
 // resolves with its wall time and the histogram's p99 and maximum in ms.
@@ -77,10 +73,32 @@ async function main() {
   console.log(
     `| event-loop delay max, one synchronous decryptWallet | ${blocking.max.toFixed(0)} ms |`,
   );
+  await throughput(documents[0]);
   if (worstP99 >= 20) {
     console.error(`event-loop delay p99 ${worstP99.toFixed(1)} ms is not under 20 ms`);
     process.exitCode = 1;
   }
+}
+
+// Operations per second with pools of 1, 2, 4 and 8 threads, each opening
+// standard documents (twice as many calls as threads, after a warm-up).
+async function throughput(document) {
+  const rows = [];
+  let single;
+  for (const threads of [1, 2, 4, 8]) {
+    const pool = vault.createPool({ threads });
+    const batch = () => Promise.all(
+      Array.from({ length: 2 * threads }, () => pool.decryptWallet(document, PASSWORD)));
+    await batch();
+    const times = [];
+    for (let round = 0; round < 3; round++) times.push((await measure(batch)).ms);
+    await pool.close();
+    const perSecond = (2 * threads) / (median(times) / 1e3);
+    single ??= perSecond;
+    rows.push([threads, perSecond.toFixed(2), (perSecond / single).toFixed(2)]);
+  }
+  printTable('Throughput of decryptWallet on worker pools (median of 3 batches of 2 x threads calls)',
+    ['threads', 'operations/s', 'scaling vs 1 thread'], rows);
 }
 
 main().catch((error) => {

@@ -4,8 +4,7 @@
 // one call, each in a fresh child process.
 'use strict';
 const crypto = require('node:crypto');
-const { execFileSync } = require('node:child_process');
-const { loadAddon, alternate, memoryMiB, printTable } = require('./common.js');
+const { loadAddon, alternate, memoryMiB, memoryOfOneCall, printTable } = require('./common.js');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 7);
 const SCRYPT = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
@@ -29,19 +28,6 @@ const reference = {
   },
 };
 
-function measureOneCall(which) {
-  const script = `
-    const { loadAddon, memoryMiB } = require(${JSON.stringify(require.resolve('./common.js'))});
-    const vault = loadAddon();
-    const doc = vault.importWallet('11'.repeat(32), 'pw');
-    globalThis.gc && gc();
-    const before = memoryMiB();
-    ${which === 'ours' ? "vault.decryptWallet(doc, 'pw');" : `require('node:crypto').scryptSync('pw', Buffer.alloc(32), 32, ${JSON.stringify(SCRYPT)});`}
-    const after = memoryMiB();
-    console.log(JSON.stringify({ peak: after.peak - before.rss, left: after.rss - before.rss }));`;
-  return JSON.parse(execFileSync(process.execPath, ['--expose-gc', '-e', script]).toString());
-}
-
 function main() {
   const vault = loadAddon();
   const password = 'correct horse battery staple';
@@ -50,21 +36,23 @@ function main() {
   const document = vault.importWallet(keyHex, password);
 
   const [create, createRef, imp, impRef, open, openRef] = alternate([
-    { fn: () => vault.createWallet(password) },
-    { fn: () => reference.seal(crypto.randomBytes(32), password) },
-    { fn: () => vault.importWallet(keyHex, password) },
-    { fn: () => reference.seal(keyBytes, password) },
-    { fn: () => vault.decryptWallet(document, password) },
-    { fn: () => reference.open(document, password) },
+    () => vault.createWallet(password),
+    () => reference.seal(crypto.randomBytes(32), password),
+    () => vault.importWallet(keyHex, password),
+    () => reference.seal(keyBytes, password),
+    () => vault.decryptWallet(document, password),
+    () => reference.open(document, password),
   ], ROUNDS);
   const row = (name, ours, ref) => [name, `${ours.toFixed(0)} ms`, `${ref.toFixed(0)} ms`, (ours / ref).toFixed(3)];
-  printTable(`Sealing and opening, N = 2^18, r = 8, p = 1 (medians of ${ROUNDS}, alternating)`,
+  printTable(`Sealing and opening, N = 2^18, r = 8, p = 1 (medians of ${ROUNDS}, alternating, rotated)`,
     ['operation', 'tolvane-vault', 'Node crypto reference', 'ratio'],
     [row('createWallet', create, createRef), row('importWallet', imp, impRef), row('decryptWallet', open, openRef)]);
 
   if (memoryMiB()) {
-    const ours = measureOneCall('ours');
-    const ref = measureOneCall('reference');
+    const setup = "const doc = vault.importWallet('11'.repeat(32), 'pw');";
+    const ours = memoryOfOneCall(setup, "vault.decryptWallet(doc, 'pw');");
+    const ref = memoryOfOneCall(setup,
+      `require('node:crypto').scryptSync('pw', Buffer.alloc(32), 32, ${JSON.stringify(SCRYPT)});`);
     printTable('Memory of one call above the process baseline (fresh process each)',
       ['', 'peak', 'after the call'],
       [['decryptWallet', `${ours.peak.toFixed(1)} MiB`, `${ours.left.toFixed(1)} MiB`],
