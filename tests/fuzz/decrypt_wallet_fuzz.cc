@@ -1,10 +1,9 @@
 // Fuzzes the whole opening path, decrypt_wallet. The input is one byte L,
-// then L bytes of password, then the document. Documents whose scrypt cost
-// N * r * p exceeds 2^10 are passed over before the call, so that each run
-// stays fast; the parameter rules and the cost cap themselves are still
-// exercised on every document (they run before any derivation, and the
-// cheap paths always go through). The seeds are documents sealed under
-// their password at low cost, so the fuzzer starts on the success path.
+// then L bytes of password, then the document. Documents that would derive a
+// key at a cost N * r * p above 2^10 are passed over before the call, so that
+// each run stays fast; documents that the parameter rules or the cost caps
+// refuse still go through, since they are turned down before any work. The seeds are documents
+// sealed under their password at low cost, so the fuzzer starts on the success path.
 //
 // Checked on every call: a success is "0x" and an even number of lowercase
 // hex digits; a failure carries one of the operation's messages; and a
@@ -17,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/scrypt.h"
 #include "operations/operations.h"
 #include "vault/keystore.h"
 
@@ -24,12 +24,16 @@ namespace {
 
 constexpr uint64_t kMaxFuzzCost = uint64_t{1} << 10;
 
+// Returns true unless the document would make decrypt_wallet derive a key at
+// a cost above kMaxFuzzCost. Parameter sets that the rules or the cost caps
+// refuse are cheap: they are turned down before any work.
 bool cheap_enough(const tolvane::KdfParams& kdf) {
-  if (kdf.n == 0) return true;  // refused by the rules before any work
-  const uint64_t n = uint64_t{1} << (std::bit_width(kdf.n) - 1);
-  if (kdf.r == 0 || kdf.p == 0) return true;
+  if (kdf.n == 0) return true;
+  const unsigned log2_n = static_cast<unsigned>(std::bit_width(kdf.n)) - 1;
+  if (!tolvane::scrypt_params_valid(log2_n, kdf.r, kdf.p, kdf.dklen)) return true;
+  if (!tolvane::scrypt_within_limits(log2_n, kdf.r, kdf.p)) return true;
   if (kdf.r > kMaxFuzzCost || kdf.p > kMaxFuzzCost) return false;
-  return n * kdf.r * kdf.p <= kMaxFuzzCost;
+  return (uint64_t{1} << log2_n) * kdf.r * kdf.p <= kMaxFuzzCost;
 }
 
 bool starts_with(const std::string& text, std::string_view prefix) {

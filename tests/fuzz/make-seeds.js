@@ -43,3 +43,4 @@ moved.crypto.ciphertext += moved.crypto.cipherparams.tag; moved.crypto.cipherpar
 put('decrypt_wallet', 'tag-in-ciphertext', framed('pw', moved));
 put('decrypt_wallet', 'wrong-password', framed('px', sealed));
 put('decrypt_wallet', 'bad-dklen', framed('pw', { ...sealed, crypto: { ...sealed.crypto, kdfparams: { ...sealed.crypto.kdfparams, dklen: 16 } } }));
+put('decrypt_wallet', 'cost-cap', framed('pw', { ...sealed, crypto: { ...sealed.crypto, kdfparams: { ...sealed.crypto.kdfparams, n: 2 ** 31, r: 8 } } }));
