@@ -140,17 +140,20 @@ stage_asan() {
 
   # Node is not built with ASan: the runtime is preloaded so that it comes
   # first, and leak checking is off for this run (V8 and Node keep memory
-  # until exit on purpose). UBSan's checks stay fatal.
-  local runtime
+  # until exit on purpose). UBSan's checks stay fatal. The test files that
+  # load the addon named by TOLVANE_ADDON run here; the package-level ones
+  # (which load build/Release through the package entry) do not.
+  local runtime js_files
   runtime=$(g++ -print-file-name=libasan.so)
+  mapfile -t js_files < <(grep -lE "require\('\./addon(-path)?\.js'\)" tests/js/*.test.js)
   if ! LD_PRELOAD="$runtime" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
     TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" \
-    node --test tests/js/ >"$dir/js.log" 2>&1; then
+    node --test "${js_files[@]}" >"$dir/js.log" 2>&1; then
     status=1
     tail -n 80 "$dir/js.log"
   fi
   grep -E '^# (pass|fail) ' "$dir/js.log" | tr '\n' ' ' | sed 's/^/reliability[asan]: javascript: /;s/$/\n/'
-  note "javascript tests: $(grep -E '^# (pass|fail) ' "$dir/js.log" | tr '\n' ' ')"
+  note "javascript tests (${#js_files[@]} files): $(grep -E '^# (pass|fail) ' "$dir/js.log" | tr '\n' ' ')"
   return $status
 }
 
