@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the system packages that the build and the tests need: a C++20
 # compiler, CMake, GoogleTest, libsecp256k1 and BearSSL (apt-get on Debian and
-# Ubuntu, Homebrew on macOS). Safe to run again: it installs only what is missing.
+# Ubuntu, Homebrew on macOS), and on Debian also what the reliability suite
+# needs (scripts/install-reliability-deps.sh). Safe to run again: it installs
+# only what is missing.
 set -euo pipefail
 
 debian_packages=(g++ cmake make pkg-config libgtest-dev libsecp256k1-dev libbearssl-dev locales)
@@ -24,7 +26,7 @@ case "$(uname -s)" in
     mapfile -t missing < <(missing_debian)
     if [ ${#missing[@]} -eq 0 ]; then
       echo "install-deps: all system packages present"
-      exit 0
+      exec bash "$(dirname "$0")/install-reliability-deps.sh"
     fi
     if [ "$(id -u)" -eq 0 ]; then
       sudo=()
@@ -38,6 +40,7 @@ case "$(uname -s)" in
     echo "install-deps: installing ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+    exec bash "$(dirname "$0")/install-reliability-deps.sh"
     ;;
   Darwin)
     if ! command -v brew >/dev/null; then

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the native unit tests under CTest, then the JavaScript
-# tests against the built addon in this Node.js. Fails if either fails.
+# tests against the built addon in this Node.js, then (on Linux) the
+# reliability suite: sanitizers, Valgrind, the constant-time check, fuzzing
+# and the arm64 build under qemu. Fails if any of them fails.
+# TOLVANE_QUICK=1 stops after the JavaScript tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
@@ -17,4 +20,7 @@ fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/ || status=1
+if [ "$(uname -s)" = Linux ] && [ "${TOLVANE_QUICK:-0}" != 1 ]; then
+  bash scripts/test-reliability.sh --quick || status=1
+fi
 exit $status
