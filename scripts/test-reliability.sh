@@ -59,9 +59,6 @@ soak_seconds=${SOAK_SECONDS:-30}
 coverage_corpus=${COVERAGE_CORPUS:-build-fuzz/corpus}
 valgrind_max_ms=${VALGRIND_MAX_MS:-150}
 qemu_max_ms=${QEMU_MAX_MS:-400}
-# Tests that cannot run under memcheck at all: they map 64 GiB or more of
-# address space (buffers at the length limits), more than Valgrind gives.
-valgrind_exclude=(ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting 'Paths/Aes256Gcm.LengthLimits/*')
 cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 jobs=${RELIABILITY_JOBS:-$((cores < 5 ? cores : 5))}
 napi_include=$(node -p "require('path').join(require('path').dirname(require.resolve('node-api-headers/package.json')), 'include')")
@@ -170,10 +167,9 @@ stage_valgrind() {
       continue
     }
     [ -z "$filter" ] || echo "$filter" | tr ':' '\n' | grep -c . >>"$dir/slow.count"
-    local excluded
-    excluded=$(IFS=:; echo "${valgrind_exclude[*]}")
-    if [ -n "$filter" ]; then filter="$filter:$excluded"; else filter="-$excluded"; fi
-    echo "$program $filter"
+    # "*" stands for no filter: xargs would join a line that ends in a blank
+    # with the next one.
+    echo "$program ${filter:-*}"
   done >"$dir/plan.txt"
   [ ${#failed[@]} -eq 0 ] || status=1
   # One memcheck run per program, in parallel.

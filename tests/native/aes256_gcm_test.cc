@@ -113,7 +113,8 @@ TEST_P(Aes256Gcm, LengthLimits) {
   const size_t open_length = (size_t{1} << 36) + 17;
   void* space =
       mmap(nullptr, open_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(space, MAP_FAILED);
+  // Address space this large is refused under Valgrind; nothing to check then.
+  if (space == MAP_FAILED) GTEST_SKIP() << "no room to reserve the address space";
   auto* start = static_cast<uint8_t*>(space);
   const uint8_t key[32] = {}, nonce[12] = {};
   uint8_t tag[16] = {};

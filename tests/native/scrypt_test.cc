@@ -73,7 +73,8 @@ TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
   // 2^37 bytes of address space that faults on any write.
   const size_t size = size_t{1} << 37;
   void* region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(region, MAP_FAILED);
+  // Address space this large is refused under Valgrind; nothing to check then.
+  if (region == MAP_FAILED) GTEST_SKIP() << "no room to reserve the address space";
   EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>(static_cast<uint8_t*>(region), size)));
   munmap(region, size);
 }
