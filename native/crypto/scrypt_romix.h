@@ -8,6 +8,19 @@
 
 namespace tolvane {
 
+// Little-endian words, the byte order of RFC 7914's blocks; the cores
+// convert at the edges of ROMix only.
+inline uint32_t load_le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+inline void store_le32(uint8_t* p, uint32_t w) {
+  p[0] = static_cast<uint8_t>(w);
+  p[1] = static_cast<uint8_t>(w >> 8);
+  p[2] = static_cast<uint8_t>(w >> 16);
+  p[3] = static_cast<uint8_t>(w >> 24);
+}
+
 // Replaces `block` with scryptROMix(block, N = 2^log2_n) for block size r.
 //
 // block:   128 * r bytes in the byte order of RFC 7914; read, then overwritten.

@@ -27,17 +27,6 @@ constexpr size_t kWordsPerSalsaBlock = 16;
 // So word i sits at position 13i mod 16 (13 is the inverse of 5 mod 16).
 constexpr unsigned shuffled_position(unsigned i) { return (i * 13) % 16; }
 
-inline uint32_t load_le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-inline void store_le32(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w);
-  p[1] = static_cast<uint8_t>(w >> 8);
-  p[2] = static_cast<uint8_t>(w >> 16);
-  p[3] = static_cast<uint8_t>(w >> 24);
-}
-
 // The Salsa20/8 state as four diagonal vectors.
 struct SalsaState {
   __m128i x0, x1, x2, x3;
