@@ -12,7 +12,6 @@
 namespace tolvane {
 namespace {
 
-
 struct Vector {
   const char* name;
   const char* key;
@@ -22,7 +21,7 @@ struct Vector {
   const char* tag;
 };
 
-// GCM specification test cases 13 to 15 (256-bit key, 96-bit IV, no
+// Test cases 13 to 15 of McGrew and Viega's GCM paper (256-bit key, 96-bit IV, no
 // associated data), then two random cases sealed by Node's crypto, one with a
 // partial last block.
 const Vector kVectors[] = {
