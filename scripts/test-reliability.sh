@@ -122,6 +122,36 @@ slow_filter() {
   ' "$json" "$max_ms"
 }
 
+# run_plan DIR SUFFIX COMMAND...: runs every program of DIR/plan.txt (lines
+# "PROGRAM FILTER", FILTER "*" for none) under COMMAND, in parallel, each into
+# DIR/PROGRAM.SUFFIX.log, printing the end of each failure's log. Returns
+# non-zero if any failed.
+run_plan() {
+  local dir=$1 suffix=$2
+  shift 2
+  RUN_PLAN_DIR=$dir RUN_PLAN_SUFFIX=$suffix RUN_PLAN_COMMAND="$*" \
+    xargs -r -a "$dir/plan.txt" -P "$jobs" -L 1 bash -c 'run_planned "$0" "$1"'
+}
+run_planned() {
+  local program=$1 filter=$2
+  [ "$filter" = "*" ] && filter=""
+  local log="$RUN_PLAN_DIR/$program.$RUN_PLAN_SUFFIX.log"
+  # shellcheck disable=SC2086  # the command is a list of words
+  $RUN_PLAN_COMMAND "$RUN_PLAN_DIR/$program" ${filter:+"--gtest_filter=$filter"} >"$log" 2>&1
+  local rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "FAIL $program (exit $rc)"
+    tail -n 40 "$log"
+  fi
+  return $rc
+}
+export -f run_planned
+
+# passed_count DIR SUFFIX: the tests that passed in DIR's SUFFIX logs.
+passed_count() {
+  cat "$1"/*."$2".log | grep -Eo '^\[  PASSED  \] [0-9]+' | awk '{s+=$4} END {print s+0}'
+}
+
 stage_asan() {
   local dir=build-asan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON \
@@ -173,23 +203,11 @@ stage_valgrind() {
   done >"$dir/plan.txt"
   [ ${#failed[@]} -eq 0 ] || status=1
   # One memcheck run per program, in parallel.
-  run_one() {
-    local dir=$1 program=$2 filter=$3
-    [ "$filter" = "*" ] && filter=""
-    valgrind --quiet --error-exitcode=99 --leak-check=full \
-      --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-      "$dir/$program" ${filter:+"--gtest_filter=$filter"} >"$dir/$program.valgrind.log" 2>&1
-    local rc=$?
-    if [ $rc -ne 0 ]; then
-      echo "FAIL $program (exit $rc)"
-      tail -n 40 "$dir/$program.valgrind.log"
-    fi
-    return $rc
-  }
-  export -f run_one
-  xargs -r -a "$dir/plan.txt" -P "$jobs" -L 1 bash -c 'run_one '"$dir"' "$0" "$1"' || status=1
+  run_plan "$dir" valgrind valgrind --quiet --error-exitcode=99 --leak-check=full \
+    --show-leak-kinds=definite,indirect,possible \
+    --errors-for-leak-kinds=definite,indirect,possible || status=1
   local ran skipped
-  ran=$(cat "$dir"/*.valgrind.log | grep -Eo '^\[  PASSED  \] [0-9]+' | awk '{s+=$4} END {print s+0}')
+  ran=$(passed_count "$dir" valgrind)
   skipped=$(awk '{s+=$1} END {print s+0}' "$dir/slow.count")
   say "$ran tests ran under memcheck; $skipped slow tests (over $valgrind_max_ms ms natively) left out"
   note "$ran unit tests under memcheck, $skipped slow ones left out"
@@ -278,21 +296,8 @@ stage_arm64() {
     filter=$(slow_filter "$native" "$program" "$qemu_max_ms") || filter=""
     echo "$program ${filter:-*}"
   done >"$dir/plan.txt"
-  run_qemu() {
-    local dir=$1 program=$2 filter=$3
-    [ "$filter" = "*" ] && filter=""
-    qemu-aarch64 -L /usr/aarch64-linux-gnu "$dir/$program" ${filter:+"--gtest_filter=$filter"} \
-      >"$dir/$program.qemu.log" 2>&1
-    local rc=$?
-    if [ $rc -ne 0 ]; then
-      echo "FAIL $program (exit $rc)"
-      tail -n 40 "$dir/$program.qemu.log"
-    fi
-    return $rc
-  }
-  export -f run_qemu
-  xargs -r -a "$dir/plan.txt" -P "$jobs" -L 1 bash -c 'run_qemu '"$dir"' "$0" "$1"' || status=1
-  ran=$(cat "$dir"/*.qemu.log | grep -Eo '^\[  PASSED  \] [0-9]+' | awk '{s+=$4} END {print s+0}')
+  run_plan "$dir" qemu qemu-aarch64 -L /usr/aarch64-linux-gnu || status=1
+  ran=$(passed_count "$dir" qemu)
   skipped=$(grep -o '^[^ ]* -.*' "$dir/plan.txt" | tr ':' '\n' | wc -l)
   say "$ran tests passed on aarch64 under qemu; $skipped slow tests (over $qemu_max_ms ms natively) left out"
   note "$ran unit tests passed on aarch64 (qemu), $skipped slow ones left out"
