@@ -13,21 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "sealed_shape.h"
 #include "vault/keystore.h"
 
 namespace {
 
-std::string sealed_document() {
-  tolvane::Keystore record{3,
-                           "3f2a9c4e-1b7d-4e8a-9c3f-5d6e7f8a9b0c",
-                           "0x00112233445566778899aabbccddeeff00112233",
-                           {"aes-256-gcm",
-                            std::string(64, 'a'),
-                            {std::string(24, 'b'), std::string(32, 'c')},
-                            "scrypt",
-                            {262144, 8, 1, 32, std::string(64, 'd')}}};
-  return tolvane::keystore_to_json(record);
-}
+std::string sealed_document() { return tolvane::keystore_to_json(tolvane::sealed_shape()); }
 
 // A fixed pseudo-random sequence, so every run reads the same text.
 struct Lcg {

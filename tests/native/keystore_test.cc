@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "reader_cases.h"
+#include "sealed_shape.h"
 
 namespace tolvane {
 namespace {
-
-Keystore sealed_shape() {
-  return Keystore{3,
-                  "3f2a9c4e-1b7d-4e8a-9c3f-5d6e7f8a9b0c",
-                  "0x00112233445566778899aabbccddeeff00112233",
-                  {"aes-256-gcm",
-                   std::string(64, 'a'),
-                   {std::string(24, 'b'), std::string(32, 'c')},
-                   "scrypt",
-                   {262144, 8, 1, 32, std::string(64, 'd')}}};
-}
 
 // The record of kObject and kArray, one-letter texts and small numbers.
 const Keystore kSmall{3, "i", "a", {"c", "x", {"v", "t"}, "k", {1, 2, 3, 4, "s"}}};
