@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests under CTest, then the JavaScript
-# tests against the built addon in this Node.js, then (on Linux) the
-# reliability suite: sanitizers, Valgrind, the constant-time check, fuzzing
-# and the arm64 build under qemu. Fails if any of them fails.
-# TOLVANE_QUICK=1 stops after the JavaScript tests.
+# Runs every test. First installs the test tools this machine lacks
+# (scripts/install-test-deps.sh), then:
+#   1. the native unit tests under CTest and the JavaScript tests against the
+#      source build in this Node.js;
+#   2. the JavaScript tests under the other supported Node.js lines;
+#   3. the prebuilt binaries: built for every platform with Zig, their format
+#      checked, the linux-x64 one through the JavaScript tests and the
+#      linux-arm64 one under qemu;
+#   4. the packed package installed into an empty project without a compiler;
+#   5. on Linux, the reliability suite: sanitizers, Valgrind, the
+#      constant-time check, fuzzing and the arm64 build under qemu.
+# Fails if any of them fails. TOLVANE_QUICK=1 runs only step 1 (and installs
+# nothing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+quick=${TOLVANE_QUICK:-0}
+[ "$quick" = 1 ] || bash scripts/install-test-deps.sh
 TOLVANE_BUILD_TARGET=all bash scripts/build.sh -DTOLVANE_TESTS=ON -DTOLVANE_WERROR=ON
 # A locale with a decimal comma, so that the number reader is shown not to
 # depend on the process locale.
@@ -20,7 +30,11 @@ fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/ || status=1
-if [ "$(uname -s)" = Linux ] && [ "${TOLVANE_QUICK:-0}" != 1 ]; then
+[ "$quick" = 1 ] && exit $status
+bash scripts/test-node-lines.sh || status=1
+bash scripts/test-prebuilds.sh || status=1
+bash scripts/test-package.sh || status=1
+if [ "$(uname -s)" = Linux ]; then
   bash scripts/test-reliability.sh --quick || status=1
 fi
 exit $status
