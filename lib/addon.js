@@ -1,44 +1,84 @@
 'use strict';
-// Loads the native addon from build/Release below the package root. Every
-// environment that requires this file (the main thread and each pool worker)
-// gets its own registration of the same five functions.
+// Finds and loads the native addon. A source build (build/Release, made by
+// `npm run build`) wins when there is one, so that a developer's own build is
+// the one tested; otherwise the binary prebuilt for this platform and
+// architecture (prebuilds/<platform>-<arch>). Every environment that requires
+// this file (the main thread and each pool worker) gets its own registration
+// of the same five functions.
 const path = require('node:path');
 
 const packageRoot = path.join(__dirname, '..');
-const addonPath = path.join(packageRoot, 'build', 'Release', 'tolvane_vault.node');
+const platform = `${process.platform}-${process.arch}`;
+const candidates = {
+  source: path.join(packageRoot, 'build', 'Release', 'tolvane_vault.node'),
+  prebuild: path.join(packageRoot, 'prebuilds', platform, 'tolvane_vault.node'),
+};
 
-function notBuilt(cause) {
+// TOLVANE_VAULT_ADDON picks one of the package's own binaries, so that tests
+// can load the prebuild even where a source build exists. It names a kind,
+// never a path: the environment must not be able to choose which native code
+// this process runs.
+function chosenKinds() {
+  const choice = process.env.TOLVANE_VAULT_ADDON;
+  if (choice === undefined || choice === '') return ['source', 'prebuild'];
+  if (choice === 'source' || choice === 'prebuild') return [choice];
   const error = new Error(
-    `tolvane-vault: the native addon is not built (looked for ${addonPath}). ` +
-      `Build it with \`npm run build\` in ${packageRoot}, or with ` +
-      '`npm rebuild tolvane-vault` in the project that depends on it; both run ' +
-      'scripts/build.sh, which needs CMake, a C++20 compiler, libsecp256k1 and BearSSL.',
+    `tolvane-vault: TOLVANE_VAULT_ADDON must be "source" or "prebuild", not ${JSON.stringify(choice)}; ` +
+      'unset it to load the source build if there is one, else the prebuild.',
+  );
+  error.code = 'ERR_TOLVANE_ADDON_CHOICE';
+  throw error;
+}
+
+function notBuilt(kinds, cause) {
+  const missing = kinds.includes('prebuild')
+    ? `no prebuilt binary for ${platform}`
+    : 'no source build (build/Release/tolvane_vault.node)';
+  const error = new Error(
+    `tolvane-vault: ${missing}. Build it from source with ` +
+      '`npm explore tolvane-vault -- npm run build` in the project that depends on it ' +
+      '(`npm run build` in a clone); that needs CMake, make and a C++20 compiler.',
     { cause },
   );
   error.code = 'ERR_TOLVANE_ADDON_NOT_BUILT';
   return error;
 }
 
-function load() {
-  try {
-    return require(addonPath);
-  } catch (error) {
-    // A missing file is the common case after an install that skipped the
-    // build; any other load failure (wrong architecture, missing symbol) is
-    // passed on unchanged because rebuilding is not necessarily the cure.
-    if (error && error.code === 'MODULE_NOT_FOUND' && String(error.message).includes(addonPath)) {
-      throw notBuilt(error);
-    }
-    throw error;
-  }
+function isMissing(error, file) {
+  return error !== null && typeof error === 'object' &&
+    error.code === 'MODULE_NOT_FOUND' && String(error.message).includes(file);
 }
 
-let addon;
+let loaded;
+
+function load() {
+  const kinds = chosenKinds();
+  let lastMissing;
+  for (const kind of kinds) {
+    const file = candidates[kind];
+    try {
+      return { file, exports: require(file) };
+    } catch (error) {
+      // A file that exists but does not load (another architecture, a
+      // missing symbol) is passed on unchanged: building again is not
+      // necessarily the cure, and its message names the file and the cause.
+      if (!isMissing(error, file)) throw error;
+      lastMissing = error;
+    }
+  }
+  throw notBuilt(kinds, lastMissing);
+}
 
 // Returns the addon's exports object, loading it on the first call.
 function loadAddon() {
-  if (addon === undefined) addon = load();
-  return addon;
+  if (loaded === undefined) loaded = load();
+  return loaded.exports;
 }
 
-module.exports = { addonPath, loadAddon };
+// The absolute path of the binary loaded in this thread, or undefined before
+// the first load.
+function loadedAddonPath() {
+  return loaded === undefined ? undefined : loaded.file;
+}
+
+module.exports = { loadAddon, loadedAddonPath };
