@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Loads an aarch64 Linux addon under qemu-user and drives it through the fake
+# Node-API host (tests/prebuild/load_addon.cc): Node itself does not run under
+# qemu-user, but the addon's registration and a seal/open round trip do.
+#
+# Usage: scripts/test-arm64-prebuild.sh [ADDON]
+#   ADDON  the .node to check (default prebuilds/linux-arm64/tolvane_vault.node)
+#   TOLVANE_ARM64_HOST_DIR  where the cross-built host program is kept
+#                           (default build-arm64-load-addon)
+# Needs Debian's qemu-user and g++-aarch64-linux-gnu. Exits non-zero if a check
+# fails or the addon cannot be loaded.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+addon=${1:-prebuilds/linux-arm64/tolvane_vault.node}
+host_dir=${TOLVANE_ARM64_HOST_DIR:-build-arm64-load-addon}
+sysroot=/usr/aarch64-linux-gnu
+
+missing=()
+command -v qemu-aarch64 >/dev/null || missing+=("qemu-aarch64 (Debian package qemu-user)")
+command -v aarch64-linux-gnu-g++ >/dev/null || missing+=("aarch64-linux-gnu-g++ (Debian package g++-aarch64-linux-gnu)")
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "test-arm64-prebuild: missing ${missing[*]}" >&2
+  echo "  install with: apt-get install qemu-user g++-aarch64-linux-gnu" >&2
+  exit 2
+fi
+if [ ! -f "$addon" ]; then
+  echo "test-arm64-prebuild: no addon at $addon (build it with: bash scripts/prebuild.sh linux-arm64)" >&2
+  exit 2
+fi
+if ! file -L "$addon" | grep -q 'ARM aarch64'; then
+  echo "test-arm64-prebuild: $addon is not an aarch64 binary: $(file -bL "$addon")" >&2
+  exit 1
+fi
+
+napi_include=$(node -p "require('path').join(require('path').dirname(require.resolve('node-api-headers/package.json')), 'include')")
+mkdir -p "$host_dir"
+if ! cmake -S "$root/tests/prebuild" -B "$host_dir" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-toolchain.cmake" \
+  "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" >"$host_dir/configure.log" 2>&1 ||
+  ! cmake --build "$host_dir" -j 6 >"$host_dir/build.log" 2>&1; then
+  cat "$host_dir/configure.log" "$host_dir/build.log" | tail -n 40 >&2
+  echo "test-arm64-prebuild: could not build the host program" >&2
+  exit 1
+fi
+
+echo "test-arm64-prebuild: $addon under qemu-aarch64 (glibc from $sysroot)"
+start=$SECONDS
+status=0
+qemu-aarch64 -L "$sysroot" "$host_dir/load_addon" "$addon" || status=$?
+echo "test-arm64-prebuild: $((SECONDS - start)) s, exit $status"
+exit $status
