@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The package as a user gets it: packs it with `npm pack` into a temporary
+# folder, checks what the tarball holds, then installs it into an empty
+# project with a PATH that has no compiler, no cmake and no make, and uses it
+# from CommonJS, from an ES module and through the command-line tool. Prints
+# one pass/fail line per check; exits non-zero if any fails.
+#
+# The prebuilds are packed as they are in prebuilds/ (made by
+# scripts/prebuild.sh); the pack runs no scripts, so it neither rebuilds them
+# nor builds from source. linux-x64 must be there.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+failures=0
+pass() { echo "pass: $*"; }
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+check() { # check DESCRIPTION COMMAND...
+  local description=$1
+  shift
+  if "$@"; then pass "$description"; else fail "$description"; fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# --- the tarball -------------------------------------------------------------
+if ! tarball_name=$(npm pack --ignore-scripts --silent --pack-destination "$work" 2>"$work/pack.log" | tail -n 1) ||
+  [ ! -f "$work/$tarball_name" ]; then
+  fail "npm pack: $(tail -n 3 "$work/pack.log")"
+  exit 1
+fi
+tarball=$work/$tarball_name
+tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
+size=$(wc -c <"$tarball")
+pass "npm pack: $tarball_name, $(($(wc -l <"$work/files"))) files, $((size / 1024)) KiB"
+
+check "tarball under 10 MB ($size bytes)" test "$size" -lt 10000000
+leftovers=$(grep -E '^(build[^/]*/|tests/|bench/|\.git|\.ci/)|(^|/)node_modules/' "$work/files")
+check "no build output, node_modules, tests or .git in the tarball${leftovers:+: $(echo $leftovers)}" test -z "$leftovers"
+
+# third_party/: exactly the files each library's FILES lists, plus FILES and
+# README.md (what the source build needs and the licence and provenance).
+expected_third_party() {
+  local dir
+  for dir in third_party/*/; do
+    [ -f "$dir/FILES" ] || continue
+    while read -r file; do [ -n "$file" ] && echo "$dir$file"; done <"$dir/FILES"
+    echo "${dir}FILES"
+    echo "${dir}README.md"
+  done | sort
+}
+unexpected=$(comm -13 <(expected_third_party) <(grep '^third_party/' "$work/files"))
+absent=$(comm -23 <(expected_third_party) <(grep '^third_party/' "$work/files"))
+check "third_party/ holds only the files the source build needs${unexpected:+; also: $(echo $unexpected)}" test -z "$unexpected"
+check "third_party/ holds every file the source build needs${absent:+; missing: $(echo $absent)}" test -z "$absent"
+install_scripts=$(tar -xzOf "$tarball" package/package.json |
+  node -e 'const s = JSON.parse(require("fs").readFileSync(0, "utf8")).scripts || {};
+    console.log(["preinstall", "install", "postinstall"].filter((k) => k in s).join(" "))')
+check "no install script in package.json${install_scripts:+: $install_scripts}" test -z "$install_scripts"
+check "no binding.gyp (npm would run node-gyp for it)" bash -c "! grep -qx binding.gyp '$work/files'"
+
+for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64; do
+  file=prebuilds/$target/tolvane_vault.node
+  if grep -qx "$file" "$work/files"; then
+    pass "prebuild $target packed"
+  elif [ "$target" = linux-x64 ]; then
+    fail "prebuild $target missing (build it with npm run prebuilds)"
+  elif [ -e "$file" ]; then
+    fail "prebuild $target exists but is not packed"
+  else
+    echo "skip: prebuild $target not built"
+  fi
+done
+
+# --- installed where nothing can be compiled ---------------------------------
+# A PATH of symlinks to node, npm, npx and sh alone.
+toolbox=$work/toolbox
+mkdir -p "$toolbox"
+for tool in node npm npx sh; do ln -s "$(command -v "$tool")" "$toolbox/$tool"; done
+compilers=$(PATH=$toolbox command -v cc c++ gcc g++ clang clang++ cmake make 2>/dev/null)
+check "the install PATH has no compiler, cmake or make${compilers:+: $compilers}" test -z "$compilers"
+
+project=$work/project
+mkdir -p "$project"
+echo '{ "name": "tolvane-package-test", "version": "1.0.0", "private": true }' >"$project/package.json"
+in_project() { (cd "$project" && env -u TOLVANE_VAULT_ADDON PATH="$toolbox" "$@"); }
+if in_project npm install --no-audit --no-fund --offline "$tarball" >"$work/install.log" 2>&1; then
+  pass "npm install of the tarball with no compiler"
+else
+  fail "npm install of the tarball with no compiler: $(tail -n 5 "$work/install.log")"
+  exit 1
+fi
+installed=$project/node_modules/tolvane-vault
+check "the installed package has no build/ (nothing was built)" test ! -e "$installed/build"
+
+key=0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318
+address=0x2c7536e3605d9c16a7a3d7b1898e529396a65c23
+round_trip="
+  const document = vault.importWallet('$key', 'package test');
+  const address = vault.getWalletAddress(document);
+  const key = vault.decryptWallet(document, 'package test');
+  const { loadedAddonPath } = require(require('path').join(
+    require.resolve('tolvane-vault'), '..', 'lib', 'addon.js'));
+  console.log([address, key, require('path').relative(process.cwd(), loadedAddonPath())].join(' '));"
+expected="$address $key node_modules/tolvane-vault/prebuilds/$(node -p 'process.platform + "-" + process.arch')/tolvane_vault.node"
+
+cjs=$(in_project node -e "const vault = require('tolvane-vault'); $round_trip" 2>&1)
+check "CommonJS: importWallet, getWalletAddress and decryptWallet from the prebuild${cjs:+ ($cjs)}" test "$cjs" = "$expected"
+esm=$(in_project node --input-type=module -e "
+  import vault, { importWallet } from 'tolvane-vault';
+  import { createRequire } from 'node:module';
+  const require = createRequire(process.cwd() + '/');
+  if (importWallet !== vault.importWallet) throw new Error('named and default exports differ');
+  $round_trip" 2>&1)
+check "ES module: the same round trip from the prebuild${esm:+ ($esm)}" test "$esm" = "$expected"
+
+document=$(in_project node -e "console.log(require('tolvane-vault').importWallet('$key', 'cli'))")
+cli=$(printf '%s\n' "$document" | in_project npx --no tolvane-vault address - 2>&1)
+check "command-line tool: npx tolvane-vault address - ($cli)" test "$cli" = "$address"
+
+if [ "$failures" -eq 0 ]; then
+  echo "package: all checks passed"
+else
+  echo "package: $failures check(s) failed"
+fi
+[ "$failures" -eq 0 ]
