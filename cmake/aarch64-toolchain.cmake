@@ -1,17 +1,18 @@
-# Cross build for Linux on aarch64 with Debian's cross compiler; the arm64
-# libraries (libsecp256k1, BearSSL, GoogleTest) come from Debian's multiarch
-# packages under /usr/lib/aarch64-linux-gnu. Programs run under qemu-user,
-# which CMake and CTest use as the emulator (also for test discovery).
+# Cross build for Linux on aarch64 with Debian's cross compiler
+# (g++-aarch64-linux-gnu). Nothing comes from arm64 packages: libsecp256k1 and
+# BearSSL are built from third_party/, GoogleTest from its sources (see
+# cmake/tests.cmake). Programs run under qemu-user, which CMake and CTest use
+# as the emulator (also for test discovery).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-# Search the multiarch directories only for libraries and packages, so that
-# no x86-64 library is picked up.
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /usr/lib/aarch64-linux-gnu)
+# Libraries, headers and packages are looked up only in the cross compiler's
+# own sysroot, so that no x86-64 one is picked up; programs (cmake's tools,
+# python for test scripts) come from this machine.
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

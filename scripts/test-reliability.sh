@@ -277,6 +277,21 @@ stage_fuzz() {
 
 stage_arm64() {
   local dir=build-arm64
+  # Only the cross compiler, qemu-user and GoogleTest's sources come from
+  # Debian; the libraries and GoogleTest are built for aarch64 here.
+  local tool package
+  for tool in aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user; do
+    package=${tool#*:}
+    tool=${tool%%:*}
+    command -v "$tool" >/dev/null || {
+      say "$tool not found: apt-get install $package"
+      return 1
+    }
+  done
+  [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || {
+    say "GoogleTest sources not found in /usr/src/googletest: apt-get install googletest"
+    return 1
+  }
   configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=ON || return 1
   build "$dir" $(unit_tests core) || return 1
