@@ -46,12 +46,18 @@ napi_include=$(node -e "
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" "$@" >/dev/null
 cmake --build "$build_dir" --target "$target" -j "$jobs"
 
-# Run as `prepare` for another project (`npm install <folder> --install-links`
-# or a git dependency), npm packs this folder after the build, and the pack
-# leaves build/ out; as the binary for this platform it goes with the pack.
+# Run as `prepare` for a project outside this folder (`npm install <folder>
+# --install-links`, or a git dependency), npm packs this folder after the
+# build, and the pack leaves build/ out; as the binary for this platform it
+# goes with the pack.
 if [ "${npm_lifecycle_event:-}" = prepare ] && [ -n "${INIT_CWD:-}" ] &&
-  [ "$(cd "$INIT_CWD" && pwd -P)" != "$(pwd -P)" ] && [ -f "$build_dir/Release/tolvane_vault.node" ]; then
-  prebuild_dir="prebuilds/$(node -p 'process.platform + "-" + process.arch')"
-  mkdir -p "$prebuild_dir"
-  cp "$build_dir/Release/tolvane_vault.node" "$prebuild_dir/tolvane_vault.node"
+  [ -f "$build_dir/Release/tolvane_vault.node" ]; then
+  case "$(cd "$INIT_CWD" && pwd -P)/" in
+    "$(pwd -P)/"*) ;;
+    *)
+      prebuild_dir="prebuilds/$(node -p 'process.platform + "-" + process.arch')"
+      mkdir -p "$prebuild_dir"
+      cp "$build_dir/Release/tolvane_vault.node" "$prebuild_dir/tolvane_vault.node"
+      ;;
+  esac
 fi
