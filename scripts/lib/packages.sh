@@ -48,12 +48,22 @@ packages_install_debian() {
   fi
   echo "$packages_tag: installing $missing"
   # $missing is split into names on purpose; package names hold no blanks.
-  # shellcheck disable=SC2086
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   # --no-upgrade: a name that turned up installed in between stays as it is.
   # shellcheck disable=SC2086
-  $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends --no-upgrade $missing >/dev/null
+  packages_quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    packages_quietly $sudo env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends --no-upgrade $missing
+}
+
+# Runs a command, showing its output (apt's progress and debconf's notes)
+# only if it fails.
+packages_quietly() {
+  local output
+  if ! output=$("$@" 2>&1); then
+    printf '%s\n' "$output" >&2
+    echo "$packages_tag: failed: $*" >&2
+    return 1
+  fi
 }
 
 # brew install for the missing ones among the named Homebrew formulae, without

@@ -3,7 +3,9 @@
 // replaced by stub commands that log their arguments: which packages they
 // install, how they gain the rights, and what they print when they cannot.
 // PATH holds only the stubs (and `env` and `dirname`), so nothing real is
-// installed and a call to anything else fails.
+// installed and a call to anything else fails. The calls are compared with
+// the exact list expected, so any `dpkg --add-architecture`, upgrade or
+// apt-get update with nothing to install shows.
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -33,7 +35,10 @@ const STUBS = {
   'dpkg-query': `log "$@"
 for name; do :; done
 case " $STUB_INSTALLED " in *" $name "*) printf 'install ok installed' ;; *) exit 1 ;; esac`,
-  'apt-get': 'log "DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-}" "$@"',
+  'apt-get': `log "DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-}" "$@"
+echo 'Reading package lists...'
+[ "$1" = install ] && [ -n "$STUB_APT_FAILS" ] && { echo 'E: Unable to locate package' >&2; exit 100; }
+exit 0`,
   dpkg: 'log "$@"',
   sudo: `log "$@"
 [ "$STUB_SUDO" = nopasswd ] || { echo 'sudo: a password is required' >&2; exit 1; }
@@ -48,7 +53,7 @@ exit 0`,
   'xcode-select': 'echo /Library/Developer/CommandLineTools',
 };
 
-function run(script, { uid = 0, sudo = 'absent', installed = [], system = 'Linux' } = {}) {
+function run(script, { uid = 0, sudo = 'absent', installed = [], system = 'Linux', aptFails = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-install-'));
   const logFile = path.join(dir, 'calls.log');
   fs.writeFileSync(logFile, '');
@@ -67,6 +72,7 @@ function run(script, { uid = 0, sudo = 'absent', installed = [], system = 'Linux
       env: {
         PATH: dir, STUB_DIR: dir, STUB_LOG: logFile, STUB_UID: String(uid), STUB_SUDO: sudo,
         STUB_INSTALLED: installed.join(' '), STUB_SYSTEM: system,
+        STUB_APT_FAILS: aptFails ? '1' : '',
       },
     });
     const calls = fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean)
@@ -158,4 +164,11 @@ test('without root or passwordless sudo, the scripts print the command to run an
       assert.deepStrictEqual(result.calls.filter((call) => !call.startsWith('sudo -n ')), [], label);
     }
   }
+});
+
+test('a failing apt-get shows its output and stops the script before the tools are fetched', () => {
+  const result = run('install-test-deps.sh', { installed: TEST_PACKAGES.slice(1), aptFails: true });
+  assert.strictEqual(result.status, 1);
+  assert.deepStrictEqual(result.calls, aptCalls(['libgtest-dev']));
+  assert.match(result.stderr, /^Reading package lists\.\.\.\nE: Unable to locate package\ninstall-test-deps: failed: env DEBIAN_FRONTEND=noninteractive apt-get install /);
 });
