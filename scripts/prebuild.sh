@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the prebuilt addons that go into the npm tarball, with Zig 0.11 from
+# the same CMake description as the source build:
+#
+#   prebuilds/linux-x64/tolvane_vault.node     x86_64-linux-gnu, glibc 2.28
+#   prebuilds/linux-arm64/tolvane_vault.node   aarch64-linux-gnu, glibc 2.28
+#   prebuilds/darwin-arm64/tolvane_vault.node  aarch64-macos, macOS 11.0
+#   prebuilds/darwin-x64/tolvane_vault.node    x86_64-macos, macOS 11.0
+#
+# Usage: bash scripts/prebuild.sh [PLATFORM...]   (default: all four)
+# Each platform has its own build directory, build-prebuild/<platform>, and
+# they build in parallel; a second run rebuilds only what changed and leaves
+# unchanged files in prebuilds/ untouched. TOLVANE_PREBUILD_JOBS caps the
+# compile jobs of all builds together (default: the number of cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A zig_target=(
+  [linux-x64]=x86_64-linux-gnu.2.28
+  [linux-arm64]=aarch64-linux-gnu.2.28
+  [darwin-arm64]=aarch64-macos.11.0
+  [darwin-x64]=x86_64-macos.11.0
+)
+all_platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64)
+
+platforms=("$@")
+[ ${#platforms[@]} -gt 0 ] || platforms=("${all_platforms[@]}")
+for platform in "${platforms[@]}"; do
+  if [ -z "${zig_target[$platform]:-}" ]; then
+    echo "prebuild: unknown platform $platform (known: ${all_platforms[*]})" >&2
+    exit 2
+  fi
+done
+
+zig=$(node scripts/fetch-tool.js zig)
+napi_include=$(node -p "require('path').join(require('path').dirname(require.resolve('node-api-headers/package.json')), 'include')")
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+total_jobs=${TOLVANE_PREBUILD_JOBS:-$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
+jobs=$(( total_jobs / ${#platforms[@]} ))
+[ "$jobs" -ge 1 ] || jobs=1
+
+# Configures (a no-op when nothing changed) and builds one platform, then
+# copies the addon into prebuilds/ if it differs from the copy there.
+build_one() {
+  local platform=$1
+  local build_dir="build-prebuild/$platform"
+  local out_dir="prebuilds/$platform"
+  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/zig-toolchain.cmake" \
+    "-DTOLVANE_ZIG=$zig" "-DTOLVANE_ZIG_TARGET=${zig_target[$platform]}" \
+    "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include"
+  cmake --build "$build_dir" --target tolvane_vault -j "$jobs"
+  mkdir -p "$out_dir"
+  if ! cmp -s "$build_dir/Release/tolvane_vault.node" "$out_dir/tolvane_vault.node"; then
+    cp "$build_dir/Release/tolvane_vault.node" "$out_dir/tolvane_vault.node.tmp"
+    mv "$out_dir/tolvane_vault.node.tmp" "$out_dir/tolvane_vault.node"
+  fi
+}
+
+declare -A pids
+for platform in "${platforms[@]}"; do
+  mkdir -p "build-prebuild/$platform"
+  build_one "$platform" >"build-prebuild/$platform/prebuild.log" 2>&1 &
+  pids[$platform]=$!
+done
+
+status=0
+for platform in "${platforms[@]}"; do
+  if wait "${pids[$platform]}"; then
+    file="prebuilds/$platform/tolvane_vault.node"
+    printf 'prebuild: %-13s %s (%s bytes)\n' "$platform" "$file" "$(wc -c <"$file")"
+  else
+    status=1
+    echo "prebuild: $platform FAILED; the end of build-prebuild/$platform/prebuild.log:" >&2
+    tail -n 30 "build-prebuild/$platform/prebuild.log" >&2
+  fi
+done
+exit $status
