@@ -28,8 +28,10 @@ if [ ! -f "$addon" ]; then
   echo "test-arm64-prebuild: no addon at $addon (build it with: bash scripts/prebuild.sh linux-arm64)" >&2
   exit 2
 fi
-if ! file -L "$addon" | grep -q 'ARM aarch64'; then
-  echo "test-arm64-prebuild: $addon is not an aarch64 binary: $(file -bL "$addon")" >&2
+# An ELF file's e_machine (bytes 18 and 19) is 0xb7 for aarch64.
+machine=$(od -An -tx1 -j18 -N2 "$addon" | tr -d ' \n')
+if [ "$(head -c 4 "$addon" | od -An -c | tr -d ' \n')" != 177ELF ] || [ "$machine" != b700 ]; then
+  echo "test-arm64-prebuild: $addon is not an aarch64 ELF binary (e_machine ${machine:-none})" >&2
   exit 1
 fi
 

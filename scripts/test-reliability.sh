@@ -303,7 +303,8 @@ stage_arm64() {
   fi
   build "$native" $(unit_tests core) || return 1
   local program filter status=0 ran=0 skipped=0 passed
-  file "$dir/$(unit_tests core | head -n 1)" | grep -q 'ARM aarch64' || {
+  # An ELF file's e_machine (bytes 18 and 19) is 0xb7 for aarch64.
+  [ "$(od -An -tx1 -j18 -N2 "$dir/$(unit_tests core | head -n 1)" | tr -d ' \n')" = b700 ] || {
     say "not an aarch64 build"
     return 1
   }
