@@ -29,7 +29,9 @@ if command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
 fi
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
-TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/ || status=1
+# The files are named by the shell: Node 22 and 24 take a directory argument
+# for a module to run, not a folder to search.
+TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/*.test.js || status=1
 [ "$quick" = 1 ] && exit $status
 bash scripts/test-node-lines.sh || status=1
 bash scripts/test-prebuilds.sh || status=1
