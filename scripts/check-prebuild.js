@@ -1,0 +1,254 @@
+#!/usr/bin/env node
+'use strict';
+// Checks a prebuilt addon's binary format against what the platform's Node.js
+// needs to load it anywhere:
+//
+//   node scripts/check-prebuild.js PLATFORM FILE   (linux-x64, linux-arm64,
+//                                                    darwin-arm64, darwin-x64)
+//
+// Prints one `pass` or `FAIL` line per check and exits 1 if any failed.
+// ELF files are read with binutils (readelf), Mach-O files with LLVM 14's
+// llvm-objdump and llvm-nm; both kinds of x86-64 code are disassembled with
+// llvm-objdump.
+const { execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+
+const ENTRY = 'napi_register_module_v1';
+const GLIBC_BASELINE = [2, 28];
+const MACOS_MINIMUM = [11, 0];
+// glibc's own libraries; before glibc 2.34 the pthread and dl functions that
+// libc++ and its unwinder call live in libpthread and libdl, which every
+// glibc system has.
+const GLIBC_LIBRARIES = ['libc.so.6', 'libm.so.6', 'libpthread.so.0', 'libdl.so.2'];
+
+const platforms = {
+  'linux-x64': { format: 'elf', machine: 'Advanced Micro Devices X86-64', x86: true,
+    loader: 'ld-linux-x86-64.so.2' },
+  'linux-arm64': { format: 'elf', machine: 'AArch64', x86: false, loader: 'ld-linux-aarch64.so.1' },
+  'darwin-arm64': { format: 'macho', cputype: 'ARM64', x86: false, signed: true },
+  'darwin-x64': { format: 'macho', cputype: 'X86_64', x86: true, signed: false },
+};
+
+function run(program, args) {
+  return execFileSync(program, args, { encoding: 'utf8', maxBuffer: 256 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+function versionAtMost(text, limit) {
+  const parts = text.split('.').map(Number);
+  for (let i = 0; i < limit.length; i++) {
+    if ((parts[i] || 0) !== limit[i]) return (parts[i] || 0) < limit[i];
+  }
+  return true;
+}
+
+function listed(items) {
+  return items.length === 0 ? 'none' : items.slice(0, 8).join(', ') + (items.length > 8 ? ', …' : '');
+}
+
+// --- ELF ---------------------------------------------------------------
+
+// Dynamic symbols from `readelf --dyn-syms -W`: name (without @version),
+// version, defined or not, binding.
+function elfDynamicSymbols(file) {
+  const symbols = [];
+  for (const line of run('readelf', ['--dyn-syms', '-W', file]).split('\n')) {
+    const fields = line.trim().split(/\s+/);
+    if (fields.length < 8 || !/^\d+:$/.test(fields[0])) continue;
+    const [, , , type, bind, , ndx, full] = fields;
+    if (type === 'SECTION' || type === 'FILE' || !full) continue;
+    const [name, version = ''] = full.split(/@+/);
+    symbols.push({ name, version, bind, defined: ndx !== 'UND' });
+  }
+  return symbols;
+}
+
+function checkElf(file, platform, check) {
+  const header = run('readelf', ['-h', '-W', file]);
+  const field = (key) => (header.match(new RegExp(`^\\s*${key}:\\s*(.*)$`, 'm')) || [])[1] || '';
+  check(`ELF64 shared object for ${platform.machine}`,
+    field('Class') === 'ELF64' && field('Type').startsWith('DYN') && field('Machine') === platform.machine,
+    `${field('Class')}, ${field('Type')}, ${field('Machine')}`);
+
+  const symbols = elfDynamicSymbols(file);
+  const exported = symbols.filter((s) => s.defined && s.bind !== 'LOCAL').map((s) => s.name);
+  check(`exports exactly ${ENTRY}`, exported.length === 1 && exported[0] === ENTRY, listed(exported));
+
+  const dynamic = run('readelf', ['-d', '-W', file]);
+  const needed = [...dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g)].map((m) => m[1]);
+  const allowed = [...GLIBC_LIBRARIES, platform.loader];
+  const foreign = needed.filter((n) => !allowed.includes(n));
+  check('needs only glibc (no libstdc++, libc++ or libgcc_s)', foreign.length === 0, listed(needed));
+
+  const versions = [...new Set(symbols.filter((s) => !s.defined && s.version).map((s) => s.version))];
+  const glibc = versions.filter((v) => v.startsWith('GLIBC_')).map((v) => v.slice(6));
+  const above = glibc.filter((v) => !versionAtMost(v, GLIBC_BASELINE));
+  const newest = glibc.sort((a, b) => (versionAtMost(a, b.split('.').map(Number)) ? -1 : 1)).at(-1);
+  check(`no glibc symbol version above ${GLIBC_BASELINE.join('.')}`,
+    above.length === 0 && versions.every((v) => v.startsWith('GLIBC_')),
+    `newest GLIBC_${newest}${above.length ? `; above: ${listed(above)}` : ''}`);
+
+  // An unversioned undefined symbol other than Node-API's is one the glibc
+  // 2.28 stubs lack; it would fail to bind at load time.
+  const unbound = symbols.filter((s) => !s.defined && !s.version && s.bind !== 'WEAK' &&
+    !s.name.startsWith('napi_')).map((s) => s.name);
+  check('every undefined symbol is napi_* or versioned from glibc', unbound.length === 0, listed(unbound));
+
+  // glibc 2.41 refuses to dlopen a library that asks for an executable stack.
+  const stack = run('readelf', ['-l', '-W', file]).match(/GNU_STACK(?:\s+\S+){5}\s+(\S+)/);
+  check('stack not executable', stack !== null && !stack[1].includes('E'), stack ? stack[1] : 'no GNU_STACK');
+}
+
+// --- Mach-O ------------------------------------------------------------
+
+function machoCommands(file) {
+  // `llvm-objdump --private-headers` prints each load command as
+  // "Load command N" followed by "key value" lines.
+  const text = run('llvm-objdump-14', ['--macho', '--private-headers', file]);
+  const commands = [];
+  for (const block of text.split(/^Load command \d+$/m).slice(1)) {
+    const entry = {};
+    for (const line of block.split('\n')) {
+      const m = line.match(/^\s*(\S+)\s+(.*?)\s*$/);
+      if (m && !(m[1] in entry)) entry[m[1]] = m[2];
+    }
+    commands.push(entry);
+  }
+  return { header: text.split(/^Load command/m)[0], commands };
+}
+
+// Recomputes the page hashes of the embedded code signature (Apple silicon
+// loads no unsigned code).
+function signatureMatches(file, commands) {
+  const command = commands.find((c) => c.cmd === 'LC_CODE_SIGNATURE');
+  if (!command) return 'no LC_CODE_SIGNATURE';
+  const image = fs.readFileSync(file);
+  const base = Number(command.dataoff);
+  if (image.readUInt32BE(base) !== 0xfade0cc0) return 'not an embedded signature';
+  let checked = 0;
+  for (let i = 0; i < image.readUInt32BE(base + 8); i++) {
+    const blob = base + image.readUInt32BE(base + 16 + i * 8);
+    if (image.readUInt32BE(blob) !== 0xfade0c02) continue;
+    const hashOffset = image.readUInt32BE(blob + 16);
+    const slots = image.readUInt32BE(blob + 28);
+    const limit = image.readUInt32BE(blob + 32);
+    const pageSize = 2 ** image[blob + 39];
+    if (image[blob + 37] !== 2) return `hash type ${image[blob + 37]}, not SHA-256`;
+    if (slots !== Math.ceil(limit / pageSize)) return `${slots} code slots for ${limit} bytes`;
+    for (let slot = 0; slot < slots; slot++) {
+      const page = image.subarray(slot * pageSize, Math.min((slot + 1) * pageSize, limit));
+      const stored = image.subarray(blob + hashOffset + slot * 32, blob + hashOffset + slot * 32 + 32);
+      if (!crypto.createHash('sha256').update(page).digest().equals(stored)) return `page ${slot} differs`;
+    }
+    checked++;
+  }
+  return checked > 0 ? true : 'no code directory';
+}
+
+function checkMacho(file, platform, check) {
+  const { header, commands } = machoCommands(file);
+  const headerLine = header.split('\n').find((l) => l.includes('MH_MAGIC_64')) || '';
+  const [, cputype, , , filetype] = headerLine.trim().split(/\s+/);
+  check(`Mach-O 64-bit ${platform.cputype} dynamic library or bundle`,
+    cputype === platform.cputype && (filetype === 'DYLIB' || filetype === 'BUNDLE'), headerLine.trim());
+
+  const build = commands.find((c) => c.cmd === 'LC_BUILD_VERSION');
+  const legacy = commands.find((c) => c.cmd === 'LC_VERSION_MIN_MACOSX');
+  const minos = build ? build.minos : legacy ? legacy.version : undefined;
+  check(`minimum macOS ${MACOS_MINIMUM.join('.')} or older`,
+    minos !== undefined && versionAtMost(minos, MACOS_MINIMUM) && (!build || build.platform === 'macos'),
+    build ? `LC_BUILD_VERSION platform ${build.platform} minos ${minos} sdk ${build.sdk}`
+      : `LC_VERSION_MIN_MACOSX ${minos}`);
+
+  // dyld looks symbols up in the exports trie; the symbol table's external
+  // entries are what nm and the static linker see. Both must hold one.
+  const trie = run('llvm-objdump-14', ['--macho', '--exports-trie', file])
+    .split('\n').map((l) => l.match(/^0x[0-9A-F]+\s+(\S+)/)).filter(Boolean).map((m) => m[1]);
+  const external = run('llvm-nm-14', ['-m', '--defined-only', file]).split('\n')
+    .filter((l) => / external /.test(l) && !/private external/.test(l)).map((l) => l.trim().split(/\s+/).at(-1));
+  check(`exports exactly _${ENTRY}`,
+    trie.length === 1 && trie[0] === `_${ENTRY}` && external.length === 1 && external[0] === `_${ENTRY}`,
+    `exports trie: ${listed(trie)}; external symbols: ${listed(external)}`);
+
+  const dylibs = commands.filter((c) => /^LC_(LOAD|LOAD_WEAK|REEXPORT|LAZY_LOAD|LOAD_UPWARD)_DYLIB$/.test(c.cmd))
+    .map((c) => c.name.replace(/ \(offset \d+\)$/, ''));
+  check('loads only /usr/lib/libSystem.B.dylib (libc++ inside)',
+    dylibs.length === 1 && dylibs[0] === '/usr/lib/libSystem.B.dylib', listed(dylibs));
+
+  // Which library each undefined symbol binds to, from the bind tables:
+  // Node-API functions by flat lookup in the host, the rest in libSystem.
+  const binds = new Map();
+  const tables = run('llvm-objdump-14', ['--macho', '--bind', '--lazy-bind', '--weak-bind', file]);
+  for (const line of tables.split('\n')) {
+    const m = line.match(/\s(\S+)\s+(_\S+)$/);
+    if (m) binds.set(m[2], m[1]);
+  }
+  const undefinedSymbols = run('llvm-nm-14', ['-u', file]).split('\n').map((l) => l.trim()).filter(Boolean);
+  const stray = undefinedSymbols.filter((name) => {
+    const library = binds.get(name);
+    if (name.startsWith('_napi_')) return library !== 'flat-namespace';
+    return name !== 'dyld_stub_binder' && library !== 'libSystem';
+  });
+  check('undefined symbols: napi_* by flat lookup, the rest from libSystem', stray.length === 0,
+    stray.length ? listed(stray.map((s) => `${s} (${binds.get(s) || 'unbound'})`))
+      : `${undefinedSymbols.length} undefined`);
+
+  if (platform.signed) {
+    const verdict = signatureMatches(file, commands);
+    check('ad-hoc code signature matches the file', verdict === true, verdict === true ? 'page hashes match' : verdict);
+  }
+}
+
+// --- common --------------------------------------------------------------
+
+// Baseline x86-64 plus the instructions chosen at run time: BearSSL's AES-NI
+// and pclmulqdq code must be there, and no AVX (VEX) instruction, which a
+// build for a newer CPU than the baseline would scatter everywhere.
+function checkX86Code(file, check) {
+  const counts = new Map();
+  for (const line of run('llvm-objdump-14', ['-d', '--no-show-raw-insn', file]).split('\n')) {
+    const m = line.match(/^\s*[0-9a-f]+:\s+([a-z][a-z0-9]*)/);
+    if (m) counts.set(m[1], (counts.get(m[1]) || 0) + 1);
+  }
+  const hardware = ['aesenc', 'aesenclast', 'aeskeygenassist', 'pclmulqdq'].filter((op) => !counts.has(op));
+  check('AES-NI and pclmulqdq code present (chosen at run time)', hardware.length === 0,
+    hardware.length ? `missing ${hardware.join(', ')}` : `aesenc x${counts.get('aesenc')}, pclmulqdq x${counts.get('pclmulqdq')}`);
+  const vex = [...counts.keys()].filter((op) => /^v(p|mov|xor|add|sub|mul|shuf|perm|broadcast|insert|extract|zeroupper)/.test(op));
+  check('no AVX instructions (baseline x86-64)', vex.length === 0, listed(vex));
+}
+
+function checkPrebuild(platformName, file) {
+  const platform = platforms[platformName];
+  if (!platform) throw new Error(`unknown platform ${platformName} (known: ${Object.keys(platforms).join(', ')})`);
+  const results = [];
+  const check = (name, ok, detail) => results.push({ name, ok: Boolean(ok), detail });
+  if (!fs.existsSync(file)) {
+    check('file exists', false, file);
+    return results;
+  }
+  if (platform.format === 'elf') checkElf(file, platform, check);
+  else checkMacho(file, platform, check);
+  if (platform.x86) checkX86Code(file, check);
+  return results;
+}
+
+module.exports = { checkPrebuild };
+
+if (require.main === module) {
+  const [platformName, file] = process.argv.slice(2);
+  if (!platformName || !file) {
+    console.error('usage: check-prebuild.js PLATFORM FILE');
+    process.exit(2);
+  }
+  let results;
+  try {
+    results = checkPrebuild(platformName, file);
+  } catch (error) {
+    console.log(`FAIL ${platformName}: could not read ${file}: ${error.message}`);
+    process.exit(1);
+  }
+  for (const { name, ok, detail } of results) {
+    console.log(`${ok ? 'pass' : 'FAIL'} ${platformName}: ${name}${detail ? ` (${detail})` : ''}`);
+  }
+  process.exit(results.every((r) => r.ok) ? 0 : 1);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Tests the prebuilt addons (part of `npm test`):
+#   1. builds all four with Zig (scripts/prebuild.sh);
+#   2. checks each one's binary format (scripts/check-prebuild.js): one
+#      export, only the C library at run time, glibc 2.28 / macOS 11.0;
+#   3. runs the whole JavaScript suite against the prebuild of this machine's
+#      platform (linux-x64 here), loaded both directly and through the package;
+#   4. loads the linux-arm64 one under qemu (scripts/test-arm64-prebuild.sh).
+# Prints a pass or FAIL line per check and a summary; exits non-zero if any
+# check failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64)
+passed=0
+failed=0
+
+result() {
+  if [ "$1" = 0 ]; then
+    echo "pass prebuilds: $2"
+    passed=$((passed + 1))
+  else
+    echo "FAIL prebuilds: $2"
+    failed=$((failed + 1))
+  fi
+}
+
+bash scripts/prebuild.sh "${platforms[@]}"
+result $? "build ${platforms[*]} with Zig"
+
+for platform in "${platforms[@]}"; do
+  node scripts/check-prebuild.js "$platform" "prebuilds/$platform/tolvane_vault.node"
+  result $? "$platform binary format"
+done
+
+host=$(node -p 'process.platform + "-" + process.arch')
+if [[ " ${platforms[*]} " == *" $host "* ]]; then
+  TOLVANE_ADDON="$PWD/prebuilds/$host/tolvane_vault.node" TOLVANE_VAULT_ADDON=prebuild \
+    node --test tests/js/
+  result $? "JavaScript tests against prebuilds/$host"
+else
+  result 1 "JavaScript tests: no prebuild for this machine ($host)"
+fi
+
+if [ "$(uname -s)" = Linux ]; then
+  bash scripts/test-arm64-prebuild.sh prebuilds/linux-arm64/tolvane_vault.node
+  result $? "linux-arm64 under qemu-aarch64"
+fi
+
+echo "prebuilds: $passed passed, $failed failed"
+[ "$failed" = 0 ]
