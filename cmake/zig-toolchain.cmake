@@ -29,6 +29,8 @@ else()
 endif()
 if(tolvane_zig_os STREQUAL "linux")
   set(CMAKE_SYSTEM_NAME Linux)
+  # Constants newer than Zig's glibc headers.
+  set(tolvane_zig_system_includes "${CMAKE_CURRENT_LIST_DIR}/zig/linux-include")
 elseif(tolvane_zig_os STREQUAL "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
   # The triple carries the minimum macOS version; CMake must add neither an
@@ -42,7 +44,7 @@ elseif(tolvane_zig_os STREQUAL "macos")
   # the link (scripts/macho-single-export.js).
   set(TOLVANE_MACHO_TRIM_EXPORTS ON)
   # Headers of libSystem functions that Zig's macOS headers leave out.
-  set(tolvane_zig_system_includes "-isystem ${CMAKE_CURRENT_LIST_DIR}/zig/darwin-include")
+  set(tolvane_zig_system_includes "${CMAKE_CURRENT_LIST_DIR}/zig/darwin-include")
 else()
   message(FATAL_ERROR "unsupported Zig target OS ${tolvane_zig_os}")
 endif()
@@ -78,5 +80,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # than double the addon's size; the shipped binaries carry no symbols beyond
 # their dynamic ones.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-s")
-set(CMAKE_C_FLAGS_INIT "${tolvane_zig_system_includes}")
-set(CMAKE_CXX_FLAGS_INIT "${tolvane_zig_system_includes}")
+# Searched before Zig's own C library headers, which they complete.
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${tolvane_zig_system_includes}")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${tolvane_zig_system_includes}")
