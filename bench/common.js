@@ -7,6 +7,9 @@ const { execFileSync } = require('node:child_process');
 
 const addonPath = process.env.TOLVANE_ADDON ||
   path.join(__dirname, '..', 'build', 'Release', 'tolvane_vault.node');
+// The prebuilt binary that the package would load on this platform.
+const prebuildPath = path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`,
+  'tolvane_vault.node');
 
 function loadAddon() {
   return require(addonPath);
@@ -82,4 +85,4 @@ function printTable(title, header, rows) {
   for (const row of cells.slice(1)) console.log(line(row));
 }
 
-module.exports = { addonPath, loadAddon, median, timeOnce, alternate, memoryMiB, memoryOfOneCall, printTable };
+module.exports = { addonPath, prebuildPath, loadAddon, median, timeOnce, alternate, memoryMiB, memoryOfOneCall, printTable };
