@@ -77,8 +77,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Zig builds libc++ for the target with debug information, which would more
-# than double the addon's size; the shipped binaries carry no symbols beyond
-# their dynamic ones.
+# than triple the ELF addons' size: -s leaves it out, and on ELF every symbol
+# but the dynamic ones (Zig's Mach-O linker keeps its symbol table).
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-s")
 # Searched before Zig's own C library headers, which they complete.
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "${tolvane_zig_system_includes}")
