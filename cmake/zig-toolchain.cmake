@@ -29,8 +29,7 @@ else()
 endif()
 if(tolvane_zig_os STREQUAL "linux")
   set(CMAKE_SYSTEM_NAME Linux)
-  # Constants newer than Zig's glibc headers.
-  set(tolvane_zig_system_includes "${CMAKE_CURRENT_LIST_DIR}/zig/linux-include")
+  set(tolvane_zig_system_includes "")
 elseif(tolvane_zig_os STREQUAL "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
   # The triple carries the minimum macOS version; CMake must add neither an
