@@ -21,7 +21,11 @@ if(tolvane_gtest_source)
   set(INSTALL_GTEST OFF CACHE BOOL "Install the GoogleTest built with the tests")
   add_subdirectory("${tolvane_gtest_source}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest not found: bash scripts/install-test-deps.sh "
+                        "(apt-get install libgtest-dev / brew install googletest)")
+  endif()
 endif()
 include(GoogleTest)
 

@@ -10,8 +10,9 @@
 #   4. the packed package installed into an empty project without a compiler;
 #   5. on Linux, the reliability suite: sanitizers, Valgrind, the
 #      constant-time check, fuzzing and the arm64 build under qemu.
-# Fails if any of them fails. TOLVANE_QUICK=1 runs only step 1 (and installs
-# nothing).
+# Fails if any of them fails. Steps 2 to 4 use the pinned linux-x64 builds of
+# Node.js and Zig, so they run on x86-64 Linux only. TOLVANE_QUICK=1 runs only
+# step 1 and installs nothing (it needs GoogleTest, CMake and a compiler).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
@@ -33,9 +34,13 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 # for a module to run, not a folder to search.
 TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/*.test.js || status=1
 [ "$quick" = 1 ] && exit $status
-bash scripts/test-node-lines.sh || status=1
-bash scripts/test-prebuilds.sh || status=1
-bash scripts/test-package.sh || status=1
+if [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
+  bash scripts/test-node-lines.sh || status=1
+  bash scripts/test-prebuilds.sh || status=1
+  bash scripts/test-package.sh || status=1
+else
+  echo "test: Node.js lines, prebuilds and package checks need x86-64 Linux; skipped"
+fi
 if [ "$(uname -s)" = Linux ]; then
   bash scripts/test-reliability.sh --quick || status=1
 fi
