@@ -5,8 +5,12 @@
 // crypto.scryptSync (N = 2^18, r = 8, p = 1, 32 bytes). A child times only
 // its own call; the parent times the whole process, from spawn to exit.
 // Medians, the ratio of the medians, and the median of each round's ratio.
+// BENCH_FRESH_IDLE_MS waits that long before each child: a first unlock after
+// the machine sat idle, when a hypervisor may have taken back the guest's
+// free memory (about two seconds after it was freed, under virtio free-page
+// reporting) and filling it again costs far more.
 //
-//   node bench/fresh.js          (BENCH_FRESH_ROUNDS=17)
+//   node bench/fresh.js          (BENCH_FRESH_ROUNDS=17, BENCH_FRESH_IDLE_MS=0)
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -15,6 +19,7 @@ const { addonPath, prebuildPath, median, printTable } = require('./common.js');
 const { sealDocument } = require('../tests/js/keystore-fixtures.js');
 
 const ROUNDS = Math.max(5, Number(process.env.BENCH_FRESH_ROUNDS || 17));
+const IDLE_MS = Math.max(0, Number(process.env.BENCH_FRESH_IDLE_MS || 0));
 const CHILD = path.join(__dirname, 'fresh-child.js');
 
 // The kernel's transparent-huge-page settings, which decide how the
@@ -32,6 +37,7 @@ function hugePageSettings() {
 }
 
 function runChild(args, env) {
+  if (IDLE_MS > 0) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, IDLE_MS);
   const start = process.hrtime.bigint();
   const child = spawnSync(process.execPath, [CHILD, ...args], { env, encoding: 'utf8' });
   const wall = Number(process.hrtime.bigint() - start) / 1e6;
@@ -70,7 +76,8 @@ function main() {
     `${med(i, 'kernelMs').toFixed(0)} ms`,
     String(med(i, 'faults')),
   ]);
-  printTable(`One call in a fresh process, N = 2^18, r = 8, p = 1 (medians of ${ROUNDS} rounds, rotated; ` +
+  const idle = IDLE_MS > 0 ? `, ${IDLE_MS} ms idle before each` : '';
+  printTable(`One call in a fresh process${idle}, N = 2^18, r = 8, p = 1 (medians of ${ROUNDS} rounds, rotated; ` +
     'ratio to Node: of the medians, and in brackets the median of the rounds\' ratios)',
     ['candidate', 'the call', 'ratio', 'whole process', 'ratio', 'kernel CPU in the call', 'page faults in the call'],
     rows);
