@@ -25,14 +25,14 @@ namespace tolvane {
 // Faulting the array in: one sequential pass of the kernel
 // (MADV_POPULATE_WRITE) instead of one huge-page fault at a time between
 // blocks of the first ROMix phase. The pass runs on a thread of its own,
-// ahead of the first phase's sequential writes, which it never has to wait
-// for: it fills 256 MiB in 20-30 ms, and in up to 200 ms when a hypervisor has
-// taken back the guest's free memory (virtio free-page reporting: in a fresh
-// process, or a few seconds after the last call), while the first phase
-// needs about 200 ms to reach the end of the array. Run in line, that pass
-// was the whole difference between a call in a fresh process and a call
-// right after another. Kernels before 5.14 refuse it; the pages are then
-// faulted in on first use.
+// ahead of the first phase's sequential writes, so that its cost overlaps
+// the derivation instead of adding to it. It fills 256 MiB in 20-30 ms
+// right after an earlier call, but in 60-300 ms when a hypervisor has taken
+// back the guest's free memory (virtio free-page reporting hands freed
+// memory to the host about two seconds after it is freed): in a fresh
+// process, or after the machine sat idle. The first phase needs about
+// 200 ms to reach the end of the array. Kernels before 5.14 refuse the
+// call; the pages are then faulted in on first use.
 struct ScryptPrefault {
   pthread_t thread;
   void* base;
@@ -41,9 +41,14 @@ struct ScryptPrefault {
 
 namespace {
 
-// Below this the pass takes well under a millisecond, less than starting a
-// thread and racing it for the first pages.
-constexpr size_t kPrefaultThreadMinimum = size_t{16} << 20;
+// Transparent huge pages: the random reads of the second ROMix phase touch
+// the whole array, and with 4 KiB pages nearly every read misses the TLB and
+// every first write takes a page fault of its own.
+constexpr size_t kHugePageSize = size_t{2} << 20;
+
+// The first writes land in the first huge page at once: an array of one
+// is faulted in here, as a thread could not get ahead of them.
+constexpr size_t kPrefaultThreadMinimum = 2 * kHugePageSize;
 
 void populate(void* base, size_t size) { madvise(base, size, MADV_POPULATE_WRITE); }
 
@@ -79,11 +84,6 @@ void finish_prefault(ScryptPrefault* prefault) {
   pthread_join(prefault->thread, nullptr);
   delete prefault;
 }
-
-// Transparent huge pages: the random reads of the second ROMix phase touch
-// the whole array, and with 4 KiB pages nearly every read misses the TLB and
-// every first write takes a page fault of its own.
-constexpr size_t kHugePageSize = size_t{2} << 20;
 
 // Maps `size` bytes (a multiple of kHugePageSize) on a huge-page boundary, by
 // mapping one huge page more and trimming the misaligned head and the tail.
