@@ -6,24 +6,17 @@
 
 namespace tolvane {
 
-// Faulting-in of a region that runs beside the derivation (see
-// scrypt_memory.cc); opaque here.
-struct ScryptPrefault;
-
 // A mapped region. `base` is 64-byte aligned and `size` bytes long; `mapping`
 // and `mapped_size` describe what must be unmapped (they may be larger).
-// `prefault` is the work still filling the region in, or null.
 struct ScryptArray {
   void* base;
   size_t size;
   void* mapping;
   size_t mapped_size;
-  ScryptPrefault* prefault;
 };
 
 // Maps `size` (> 0) zero-filled bytes. Never fails: if the operating system
-// refuses, the process ends. The caller may use the region at once, even
-// while its pages are still being faulted in.
+// refuses, the process ends.
 ScryptArray scrypt_array_map(size_t size);
 
 // Returns a region from scrypt_array_map to the operating system.
