@@ -5,6 +5,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { loadAddon } = require('./addon');
+const { sealText, openText } = require('./secret-text');
 
 const workerFile = path.join(__dirname, 'worker.js');
 
@@ -19,6 +20,16 @@ const OPERATIONS = Object.freeze({
   importWallet: 2,
   decryptWallet: 2,
   getWalletAddress: 1,
+});
+
+// The positions of the secret arguments (passwords, key text) of each
+// operation: they travel to the worker as transferred UTF-8 bytes (see
+// secret-text.js). Documents and addresses are not secret.
+const SECRET_ARGUMENTS = Object.freeze({
+  createWallet: [0],
+  importWallet: [0, 1],
+  decryptWallet: [1],
+  getWalletAddress: [],
 });
 
 // Returns the default number of threads: as many as the machine can run in
@@ -104,8 +115,10 @@ function createPool(options = {}) {
   function spawn() {
     const slot = { worker: new Worker(workerFile), task: null, closing: false };
     slot.worker.on('message', (reply) => {
+      // Opened (and so zeroed) even when no task waits for it any more.
+      const value = reply.ok && reply.secret ? openText(reply.value) : reply.value;
       finish(slot, (task) => {
-        if (reply.ok) task.resolve(reply.value);
+        if (reply.ok) task.resolve(value);
         else task.reject(operationError(reply.message, reply.code, task.callSite));
       });
       if (slot.closing) return;
@@ -142,7 +155,14 @@ function createPool(options = {}) {
       const task = queue.shift();
       slot.task = task;
       slot.worker.ref();
-      slot.worker.postMessage({ name: task.name, args: task.args });
+      const secretAt = SECRET_ARGUMENTS[task.name];
+      const args = task.args.slice();
+      const transfer = [];
+      for (const at of secretAt) {
+        args[at] = sealText(args[at]);
+        transfer.push(args[at]);
+      }
+      slot.worker.postMessage({ name: task.name, args, secretAt }, transfer);
       task.args = null;
     }
   }

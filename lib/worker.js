@@ -2,15 +2,29 @@
 // A pool thread: loads its own registration of the addon and runs one
 // operation per message, synchronously, replying with the result or with the
 // thrown error's message and code (structured clone would drop `code`).
+// Secret arguments arrive, and the key text of decryptWallet leaves, as
+// transferred UTF-8 bytes (see secret-text.js).
 const { parentPort } = require('node:worker_threads');
 const { loadAddon } = require('./addon');
+const { sealText, openText } = require('./secret-text');
 
 const addon = loadAddon();
 
-parentPort.on('message', ({ name, args }) => {
+// Results that are secret: the private key text.
+const SECRET_RESULTS = new Set(['decryptWallet']);
+
+parentPort.on('message', ({ name, args, secretAt }) => {
+  for (const at of secretAt) args[at] = openText(args[at]);
   let reply;
+  const transfer = [];
   try {
-    reply = { ok: true, value: addon[name](...args) };
+    const value = addon[name](...args);
+    if (SECRET_RESULTS.has(name)) {
+      reply = { ok: true, secret: true, value: sealText(value) };
+      transfer.push(reply.value);
+    } else {
+      reply = { ok: true, value };
+    }
   } catch (error) {
     const isObject = error !== null && typeof error === 'object';
     reply = {
@@ -21,5 +35,5 @@ parentPort.on('message', ({ name, args }) => {
   }
   // The arguments hold the password: drop this thread's references at once.
   args.length = 0;
-  parentPort.postMessage(reply);
+  parentPort.postMessage(reply, transfer);
 });

@@ -40,6 +40,20 @@ test('results equal the synchronous ones', async () => {
   );
 });
 
+test('passwords reach the worker byte for byte', async () => {
+  // A leading BOM, a NUL, non-ASCII text and a lone surrogate (which the
+  // addon, like Buffer.from, turns into U+FFFD).
+  const password = '\ufeffp\u00e4\u0000ss \u{1f511} \ud800';
+  const doc = JSON.stringify(
+    sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: Buffer.from(password) }),
+  );
+  assert.strictEqual(await promises.decryptWallet(doc, password), `0x${KEY}`);
+  const refused = await promises.decryptWallet(doc, password.slice(1)).catch((e) => e);
+  assert.strictEqual(refused.message, 'decrypt failed: authentication failed');
+  const sealed = await promises.importWallet(KEY, password);
+  assert.strictEqual(vault.decryptWallet(sealed, password), `0x${KEY}`);
+});
+
 test('sealing on the pool gives documents that open to the key', async () => {
   const [imported, created] = await Promise.all([
     promises.importWallet(` 0x${KEY.toUpperCase()}\n`, 'p1'),
