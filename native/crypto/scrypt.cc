@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <optional>
 
 #include "crypto/pbkdf2_sha256.h"
 #include "crypto/scrypt_memory.h"
@@ -41,12 +41,20 @@ RomixFunction choose_romix() {
   return automatic_romix();
 }
 
-// a * b, or std::abort() if that does not fit in size_t: sizes that large can
-// never be allocated, and running out of memory ends the process.
-size_t checked_product(size_t a, size_t b) {
-  if (b != 0 && a > SIZE_MAX / b) std::abort();
+// a * b, or nothing if that does not fit in size_t: a size that large can
+// never be mapped, so the call fails as out of memory.
+std::optional<size_t> checked_product(size_t a, size_t b) {
+  if (b != 0 && a > SIZE_MAX / b) return std::nullopt;
   return a * b;
 }
+
+// a + b, or nothing if that does not fit in size_t.
+std::optional<size_t> checked_sum(size_t a, size_t b) {
+  if (a > SIZE_MAX - b) return std::nullopt;
+  return a + b;
+}
+
+Status out_of_memory() { return fail("scrypt failed: out of memory"); }
 
 }  // namespace
 
@@ -63,44 +71,53 @@ bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen) 
 bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p) {
   if (log2_n > 26) return false;  // N alone would exceed the work cap
   const uint64_t n = uint64_t{1} << log2_n;
-  const uint64_t rp = uint64_t{r} * p;
-  // r < 2^32 and n <= 2^26, so none of these products overflows.
-  return 128 * uint64_t{r} * n <= kMaxWorkingArray && 128 * rp <= kMaxMixingBuffer &&
-         n * rp <= kMaxWork;
+  const uint64_t rp = uint64_t{r} * p;  // exact: both factors are below 2^32
+  // Each product is compared by dividing the cap, so none can wrap.
+  return uint64_t{r} <= kMaxWorkingArray / 128 / n && rp <= kMaxMixingBuffer / 128 &&
+         rp <= kMaxWork / n;
 }
 
-bool scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
-            uint32_t r, uint32_t p, std::span<uint8_t> out) {
-  if (out.empty() || uint64_t{out.size()} >= kMaxOutputLength) return false;
-  if (log2_n >= 64 || r == 0 || p == 0) std::abort();  // outside every valid set
-
-  const size_t block_size = checked_product(128, r);
-  const size_t mixing_size = checked_product(block_size, p);
-  const size_t scratch_size = checked_product(block_size, 2);
-  if (log2_n >= sizeof(size_t) * 8) std::abort();
-  const size_t array_size = checked_product(block_size, size_t{1} << log2_n);
-
-  // One allocation holds the mixing buffer B and the block-mix scratch.
-  constexpr std::align_val_t kAlign{64};
-  const size_t buffer_size = mixing_size + scratch_size;
-  if (buffer_size < mixing_size) std::abort();
-  auto* buffer = static_cast<uint8_t*>(::operator new(buffer_size, kAlign, std::nothrow));
-  if (buffer == nullptr) std::abort();
-  uint8_t* mixing = buffer;
-  auto* scratch = reinterpret_cast<uint32_t*>(buffer + mixing_size);
-
-  pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, mixing_size));
-  const RomixFunction romix = choose_romix();
-  const ScryptArray array = scrypt_array_map(array_size);
-  for (uint32_t lane = 0; lane < p; ++lane) {
-    romix(mixing + lane * block_size, r, log2_n, static_cast<uint32_t*>(array.base), scratch);
+Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
+              uint32_t r, uint32_t p, std::span<uint8_t> out) {
+  if (out.empty() || uint64_t{out.size()} >= kMaxOutputLength) {
+    return fail("scrypt failed: invalid output buffer length");
   }
-  scrypt_array_unmap(array);
-  pbkdf2_sha256(password, std::span<const uint8_t>(mixing, mixing_size), 1, out);
+  if (log2_n >= 64 || r == 0 || p == 0) std::abort();  // outside every valid set
+  if (log2_n >= sizeof(size_t) * 8) return out_of_memory();
 
-  secure_wipe(buffer, buffer_size);
-  ::operator delete(buffer, kAlign);
-  return true;
+  const size_t block_size = 128 * size_t{r};  // below 2^39: r < 2^32
+  const std::optional<size_t> array_size = checked_product(block_size, size_t{1} << log2_n);
+  const std::optional<size_t> mixing_size = checked_product(block_size, p);
+  if (!array_size || !mixing_size) return out_of_memory();
+  const size_t scratch_size = 2 * block_size;
+  // One mapping holds the working array V, then the mixing buffer B and the
+  // block-mix scratch: all of it is derived from the password, so all of it
+  // stays out of core dumps and forked children. V's size is a multiple of
+  // 128, so B and the scratch stay 64-byte aligned after it.
+  const std::optional<size_t> buffer_size = checked_sum(*mixing_size, scratch_size);
+  if (!buffer_size) return out_of_memory();
+  const std::optional<size_t> total_size = checked_sum(*array_size, *buffer_size);
+  if (!total_size) return out_of_memory();
+  const std::optional<ScryptArray> region = scrypt_array_map(*total_size);
+  if (!region) return out_of_memory();
+
+  auto* array = static_cast<uint32_t*>(region->base);
+  uint8_t* buffer = static_cast<uint8_t*>(region->base) + *array_size;
+  uint8_t* mixing = buffer;
+  auto* scratch = reinterpret_cast<uint32_t*>(buffer + *mixing_size);
+
+  pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size));
+  const RomixFunction romix = choose_romix();
+  for (uint32_t lane = 0; lane < p; ++lane) {
+    romix(mixing + lane * block_size, r, log2_n, array, scratch);
+  }
+  pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out);
+
+  // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
+  // V is only unmapped (the reason is at scrypt_array_unmap).
+  secure_wipe(buffer, *buffer_size);
+  scrypt_array_unmap(*region);
+  return {};
 }
 
 #ifdef TOLVANE_TEST_HOOKS

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "crypto/result.h"
+
 namespace tolvane {
 
 // Returns true if (log2_n, r, p, dklen) obey all the rules of a scrypt
@@ -18,25 +20,30 @@ bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen);
 // within this system's resource caps: a working array (128 * r * 2^log2_n
 // bytes) of at most 1 GiB, a mixing buffer (128 * r * p bytes) of at most
 // 16 MiB, and at most 2^26 units of work (2^log2_n * r * p). Checked before
-// anything is allocated. Pure; no side effects.
+// anything is allocated, for any inputs (no product wraps). Pure; no side
+// effects.
 bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
 
 // Derives scrypt(password, salt, N = 2^log2_n, r, p) into `out`.
 //
-// Returns false, and writes nothing, if the output length is refused: 0 bytes,
-// or 2^37 bytes or more. Otherwise returns true with `out` filled.
+// Fails, writing nothing to `out`, with
+//   "scrypt failed: invalid output buffer length"  for 0 bytes of output, or
+//                                                  2^37 bytes or more;
+//   "scrypt failed: out of memory"  if the working memory (128 * r * N bytes
+//                                   plus 128 * r * (p + 2)) cannot be mapped.
+// The process keeps running either way, and a later call may succeed.
 //
 // password, salt: any length, possibly empty; only read.
 // log2_n, r, p:   the caller has checked them with scrypt_params_valid and
 //                 scrypt_within_limits. log2_n = 0 (N = 1) is accepted.
 // out:            the derived key, owned by the caller.
 //
-// Runs on the calling thread (the p lanes one after another). The working
-// array is mapped zero-filled from the operating system and unmapped before
-// returning; the mixing buffer and scratch are wiped before release. Running
-// out of memory ends the process.
-bool scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
-            uint32_t r, uint32_t p, std::span<uint8_t> out);
+// Runs on the calling thread (the p lanes one after another). All working
+// memory is one region mapped zero-filled from the operating system, kept out
+// of core dumps and forked children where the system allows, and unmapped
+// before returning; the mixing buffer and scratch are wiped first.
+Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
+              uint32_t r, uint32_t p, std::span<uint8_t> out);
 
 #ifdef TOLVANE_TEST_HOOKS
 namespace testing_hooks {

@@ -55,8 +55,9 @@ Result<std::string> decrypt_wallet(std::string document, std::string password) {
   }
 
   std::vector<uint8_t> working(kdf.dklen);
-  if (!scrypt(as_bytes(password), salt.value(), log2_n, kdf.r, kdf.p, working)) {
-    return fail("scrypt failed: invalid output buffer length");
+  if (Status derivation = scrypt(as_bytes(password), salt.value(), log2_n, kdf.r, kdf.p, working);
+      !derivation) {
+    return std::move(derivation).take_failure();
   }
   const SecretBytes derived_key = SecretBytes::copy_of(working);  // wipes `working`
 

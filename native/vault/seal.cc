@@ -43,9 +43,10 @@ Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32>
     return fail("scrypt params error: invalid scrypt parameters");
   }
   std::array<uint8_t, kSealKeyLength> derived{};
-  if (!scrypt(as_bytes(password), salt, kSealLog2N, kSealR, kSealP, derived)) {
+  if (Status derivation = scrypt(as_bytes(password), salt, kSealLog2N, kSealR, kSealP, derived);
+      !derivation) {
     secure_wipe(derived.data(), derived.size());
-    return fail("scrypt failed: invalid output buffer length");
+    return std::move(derivation).take_failure();
   }
   const SecretBytes derived_key = SecretBytes::copy_of(derived);  // wipes `derived`
 

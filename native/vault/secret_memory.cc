@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "crypto/private_pages.h"
 
 namespace tolvane {
 
@@ -37,10 +38,12 @@ size_t secret_pages_size(size_t capacity) {
 uint8_t* secret_pages_allocate(size_t capacity) {
   const size_t size = secret_pages_size(capacity);
   if (size == 0) return nullptr;
-  void* pages = nullptr;
-  if (posix_memalign(&pages, page_size(), size) != 0) std::abort();
-  std::memset(pages, 0, size);
-  return static_cast<uint8_t*>(pages);
+  // A mapping of its own rather than the heap: the advice below stays with the
+  // pages, and heap pages go back to other data once freed.
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) std::abort();
+  keep_pages_private(pages, size);
+  return static_cast<uint8_t*>(pages);  // zero-filled by the kernel
 }
 
 void secret_pages_free(uint8_t* pages, size_t capacity) {
@@ -49,10 +52,8 @@ void secret_pages_free(uint8_t* pages, size_t capacity) {
   if (testing_hooks::on_secret_pages_free) {
     testing_hooks::on_secret_pages_free(pages, secret_pages_size(capacity));
   }
-#else
-  (void)capacity;
 #endif
-  std::free(pages);
+  munmap(pages, secret_pages_size(capacity));
 }
 
 void memory_lock(const void* start, size_t length) {

@@ -2,7 +2,8 @@
 //
 // Every secret buffer gets whole pages of its own, so that unlocking one
 // buffer's range can never unlock a page that another live buffer still uses
-// (locks are per page and are not counted by the operating system).
+// (locks are per page and are not counted by the operating system), and so
+// that advice given to its pages touches no other data.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,9 @@ namespace tolvane {
 size_t secret_pages_size(size_t capacity);
 
 // Allocates secret_pages_size(capacity) zero-filled bytes on pages of their
-// own. Returns nullptr for capacity 0. Running out of memory ends the process.
+// own (a mapping of their own), kept out of core dumps and given to a forked
+// child as zero pages where the system allows (keep_pages_private). Returns
+// nullptr for capacity 0. Running out of memory ends the process.
 uint8_t* secret_pages_allocate(size_t capacity);
 
 // Frees an allocation made by secret_pages_allocate(capacity). The caller has

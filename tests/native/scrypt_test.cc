@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "crypto/hex.h"
+#include "crypto/scrypt_memory.h"
 #include "hex_vector.h"
+#include "vm_flags.h"
 
 namespace tolvane {
 namespace {
@@ -60,6 +65,17 @@ TEST(ScryptLimits, CapsWorkingArrayMixingBufferAndWork) {
       {18, 8, 32, 0, true},  // N r p = 2^26 exactly
       {18, 8, 33, 0, false},
       {30, 1, 1, 0, false},
+      {23, 1, 8, 0, true},  // working array 1 GiB and work 2^26 together
+      {23, 1, 9, 0, false},
+      {7, 1u << 16, 1, 0, true},  // a large r at the array cap
+      {7, (1u << 16) + 1, 1, 0, false},
+      {26, 1, 1, 0, false},  // N at the work cap, array over
+      {27, 1, 1, 0, false},
+      // Products that would wrap to 0 in 64 bits.
+      {26, 1u << 31, 1u << 26, 0, false},
+      {63, 1, 1, 0, false},
+      {0, 0xFFFFFFFF, 0xFFFFFFFF, 0, false},
+      {26, 0xFFFFFFFF, 0xFFFFFFFF, 0, false},
   };
   for (const ParamsCase& c : kCases) {
     EXPECT_EQ(scrypt_within_limits(c.log2_n, c.r, c.p), c.valid)
@@ -78,6 +94,48 @@ TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
   EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>(static_cast<uint8_t*>(region), size)));
   munmap(region, size);
 }
+
+#if defined(__linux__)
+TEST(ScryptMemory, WorkingMemoryStaysOutOfDumpsAndForkedChildren) {
+  // Below and above the huge-page size: the two ways the region is mapped.
+  for (const size_t size : {size_t{128} << 10, size_t{5} << 20}) {
+    const std::optional<ScryptArray> array = scrypt_array_map(size);
+    ASSERT_TRUE(array) << size;
+    for (const size_t offset : {size_t{0}, size - 1}) {
+      const std::set<std::string> flags = vm_flags_of(static_cast<uint8_t*>(array->base) + offset);
+      EXPECT_TRUE(flags.count("dd")) << size;
+      EXPECT_TRUE(flags.count("wf")) << size;
+    }
+    scrypt_array_unmap(*array);
+  }
+}
+
+// The pages this process maps now, from /proc/self/statm.
+size_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Caps the address space at 64 MiB over what is mapped now, then exits 0 if
+// the 256 MiB array of a sealing derivation is refused as a failure and a
+// small derivation still works.
+[[noreturn]] void derive_under_an_address_space_cap() {
+  const auto pw = bytes_of("pw");
+  const rlim_t limit = mapped_bytes() + (size_t{64} << 20);
+  const rlimit cap{limit, limit};
+  if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+  std::vector<uint8_t> out(32);
+  const Status refused = scrypt(pw, pw, 18, 8, 1, out);
+  if (refused || refused.error() != "scrypt failed: out of memory") _exit(1);
+  _exit(scrypt(pw, pw, 10, 8, 1, out) ? 0 : 2);
+}
+
+TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
+  EXPECT_EXIT(derive_under_an_address_space_cap(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 struct VectorCase {
   std::string password;

@@ -3,6 +3,8 @@
 #include "vault/secret_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 
 #include "memory_log.h"
 #include "vault/secret_memory.h"
+#include "vm_flags.h"
 
 namespace tolvane {
 namespace {
@@ -92,6 +95,32 @@ TEST(SecretBytes, LiveBuffersNeverSharePages) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(secret.data()) % page, 0u);
   }
 }
+
+#if defined(__linux__)
+TEST(SecretBytes, PagesStayOutOfDumpsAndAreZeroInAForkedChild) {
+  std::array<uint8_t, 32> local{};
+  fill(local.data(), local.size());
+  const SecretBytes secret = SecretBytes::copy_of(local);
+  const std::set<std::string> flags = vm_flags_of(secret.data());
+  EXPECT_TRUE(flags.count("dd"));
+  EXPECT_TRUE(flags.count("wf"));
+  // Its own mapping: the data just before and after it is not advised.
+  const std::vector<uint8_t> neighbour(64);
+  EXPECT_FALSE(vm_flags_of(neighbour.data()).count("wf"));
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const bool zero = std::all_of(secret.data(), secret.data() + secret.size(),
+                                  [](uint8_t b) { return b == 0; });
+    _exit(zero && neighbour.size() == 64 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(secret.data()[1], static_cast<uint8_t>(0xA5 ^ 1));  // the parent keeps it
+}
+#endif
 
 }  // namespace
 }  // namespace tolvane

@@ -1,0 +1,47 @@
+'use strict';
+// A document within the caps may still ask for more working memory than the
+// process can map (n = 2^20, r = 8: 1 GiB). Under an address-space limit that
+// call fails with its message, on the calling thread and on a pool thread
+// alike, and the process lives on to open an ordinary document.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const addonPath = require('./addon-path.js');
+const { addressOf, sealDocument } = require('./keystore-fixtures.js');
+
+const KEY = '4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318';
+const ordinary = sealDocument({ plaintext: Buffer.from(KEY, 'hex'), address: addressOf(KEY) });
+// Only the cost changes: the call fails before the ciphertext matters.
+const hostile = structuredClone(ordinary);
+hostile.crypto.kdfparams.n = 2 ** 20;
+
+// Runs in the child: each outcome on one line of JSON.
+const CHILD = `
+const vault = require(${JSON.stringify(addonPath)});
+const { promises } = require(${JSON.stringify(path.join(__dirname, '..', '..'))});
+const [hostile, ordinary] = process.argv.slice(1);
+const outcome = (run) => {
+  try { return { value: run() }; } catch (error) { return { message: error.message, code: error.code }; }
+};
+(async () => {
+  const results = [outcome(() => vault.decryptWallet(hostile, 'pw'))];
+  results.push(await promises.decryptWallet(hostile, 'pw').then(
+    (value) => ({ value }), (error) => ({ message: error.message, code: error.code })));
+  results.push(outcome(() => vault.decryptWallet(ordinary, 'pw')));
+  results.push({ value: await promises.decryptWallet(ordinary, 'pw') });
+  console.log(JSON.stringify(results));
+  process.exit(0);
+})();
+`;
+
+test('a working array that cannot be mapped fails the call and the process lives on', () => {
+  const child = spawnSync(
+    'bash',
+    ['-c', 'ulimit -v 1500000; exec node -e "$0" "$1" "$2"', CHILD, JSON.stringify(hostile), JSON.stringify(ordinary)],
+    { encoding: 'utf8' },
+  );
+  assert.strictEqual(child.status, 0, child.stderr);
+  const refused = { message: 'scrypt failed: out of memory', code: 'GenericFailure' };
+  assert.deepStrictEqual(JSON.parse(child.stdout), [refused, refused, { value: '0x' + KEY }, { value: '0x' + KEY }]);
+});
