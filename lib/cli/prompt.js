@@ -81,7 +81,14 @@ function openHiddenPrompt(input = process.stdin, output = process.stderr) {
   }
 
   function onData(chunk) {
-    pending += decoder.write(chunk);
+    if (typeof chunk === 'string') {
+      pending += chunk;
+    } else {
+      pending += decoder.write(chunk);
+      // The raw bytes are what was typed: no copy is left in the buffer (the
+      // decoded string itself cannot be wiped).
+      chunk.fill(0);
+    }
     if (waiting) consume();
   }
 
