@@ -3,6 +3,7 @@
 // users of the machine can read: a file named by an option, a hidden prompt
 // when standard input is a terminal, or else lines of standard input.
 const fs = require('node:fs');
+const { fileError } = require('./file-error');
 const { openHiddenPrompt } = require('./prompt');
 const { UsageError } = require('./usage-error');
 
@@ -22,7 +23,13 @@ function takeText(bytes) {
 }
 
 function readSecretFile(file) {
-  return firstLine(takeText(fs.readFileSync(file)));
+  let bytes;
+  try {
+    bytes = fs.readFileSync(file);
+  } catch (error) {
+    throw fileError('read', file, error);
+  }
+  return firstLine(takeText(bytes));
 }
 
 // Resolves with everything on `stream` up to its end, as text.
@@ -43,34 +50,45 @@ function splitLines(text) {
 
 // Gathers the secrets that a command needs. `wants` lists them in the order in
 // which they are read from standard input, each as
-//   { name, file, prompt, confirm }
+//   { name, file, prompt, confirm, check }
 // with `file` the path given by its option (or undefined), `prompt` the
-// question for the terminal, and `confirm` the question that asks for it a
-// second time (or undefined). Resolves with an object keyed by name.
+// question for the terminal, `confirm` the question that asks for it a
+// second time (or undefined), and `check(value)` a function that throws if
+// the value cannot be used (or undefined). Each check runs as soon as its
+// value is known, so that nobody is asked for more after a value that will
+// be refused. Resolves with an object keyed by name.
 async function gatherSecrets(wants, { command, stdin = process.stdin, stderr = process.stderr }) {
   const values = {};
+  const take = (want, value) => {
+    if (want.check !== undefined) want.check(value);
+    values[want.name] = value;
+  };
   // Files first: a missing file is reported before anyone types anything.
   for (const want of wants) {
-    if (want.file !== undefined) values[want.name] = readSecretFile(want.file);
+    if (want.file !== undefined) take(want, readSecretFile(want.file));
   }
   const fromStdin = wants.filter((want) => want.file === undefined);
   if (fromStdin.length > 0 && !stdin.isTTY) {
     const lines = splitLines(await readAll(stdin));
-    fromStdin.forEach((want, index) => {
-      if (index >= lines.length) {
-        throw new UsageError(
-          `standard input ended before the ${want.name} (expected on line ${index + 1})`,
-          command,
-        );
-      }
-      values[want.name] = lines[index];
-    });
-    lines.length = 0;
+    try {
+      fromStdin.forEach((want, index) => {
+        if (index >= lines.length) {
+          throw new UsageError(
+            `standard input ended before the ${want.name} (expected on line ${index + 1})`,
+            command,
+          );
+        }
+        take(want, lines[index]);
+      });
+    } finally {
+      lines.length = 0;
+    }
   } else if (fromStdin.length > 0) {
     const prompt = openHiddenPrompt(stdin, stderr);
     try {
       for (const want of fromStdin) {
         const first = await prompt.ask(want.prompt);
+        if (want.check !== undefined) want.check(first);
         if (want.confirm !== undefined && (await prompt.ask(want.confirm)) !== first) {
           throw new Error(`the two ${want.name}s do not match`);
         }

@@ -6,16 +6,22 @@ const path = require('node:path');
 const { parseArgs } = require('node:util');
 const vault = require('../../index');
 const { GENERAL, COMMANDS } = require('./help');
+const { fileError } = require('./file-error');
 const { gatherSecrets, readAll } = require('./inputs');
+const { checkKeyText, withoutKeyText } = require('./key-text');
+const { checkOutputPath } = require('./output-path');
 const { PromptCancelled } = require('./prompt');
 const { withSpinner } = require('./spinner');
 const { UsageError } = require('./usage-error');
-const { writeFileAtomic, checkWritable } = require('./write-file');
+const { writeFileAtomic } = require('./write-file');
 
 const DERIVING = 'Deriving the key with scrypt (256 MiB)…';
 const PASSWORD_PROMPT = 'Password: ';
 const CONFIRM_PROMPT = 'Repeat password: ';
+// The only address text that is printed: a document's own text could carry
+// terminal escape sequences.
 const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
+const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
 
 // Options that would put a secret on the command line.
 const SECRET_OPTION = /^--(password|passphrase|key|private-key)(=|$)/;
@@ -42,6 +48,52 @@ const OPTIONS = {
 
 const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, help: 1 };
 
+// Throws the usage error for the first token of `tokens` (from parseArgs) that
+// the command does not accept. Values and positional arguments are never
+// quoted: a password typed in the wrong place must not land in a log.
+function checkTokens(command, tokens) {
+  const options = { ...OPTIONS[command], help: { type: 'boolean' } };
+  const wanted = POSITIONALS[command];
+  let positionals = 0;
+  for (const token of tokens) {
+    if (token.kind === 'positional') {
+      positionals++;
+      if (positionals > wanted) {
+        const takes = wanted === 0 ? 'no arguments' : command === 'help' ? 'one COMMAND' : 'one FILE';
+        throw new UsageError(
+          `unexpected argument (position ${token.index + 1} after '${command}'); ` +
+            `'${command}' takes ${takes} besides its options`,
+          command,
+        );
+      }
+    } else if (token.kind === 'option') {
+      const name = token.rawName;
+      if (!Object.hasOwn(options, token.name)) {
+        throw new UsageError(
+          `unknown option '${name}' for '${command}'; see 'tolvane-vault ${command} --help'`,
+          command,
+        );
+      }
+      const { type } = options[token.name];
+      if (type === 'boolean' && token.value !== undefined) {
+        throw new UsageError(`option '${name}' takes no value`, command);
+      }
+      // "--out --force" would otherwise write a file named "--force".
+      const missing =
+        token.value === undefined ||
+        token.value === '' ||
+        (!token.inlineValue && token.value.startsWith('-'));
+      if (type === 'string' && missing) {
+        throw new UsageError(
+          `option '${name}' needs a FILE after it (for a name that starts with '-', ` +
+            `write ${name}=./NAME)`,
+          command,
+        );
+      }
+    }
+  }
+}
+
 function parse(command, args) {
   const secret = args.find((arg) => SECRET_OPTION.test(arg));
   if (secret !== undefined) {
@@ -51,35 +103,39 @@ function parse(command, args) {
       command,
     );
   }
-  let parsed;
-  try {
-    parsed = parseArgs({
-      args,
-      options: { ...OPTIONS[command], help: { type: 'boolean', short: 'h' } },
-      allowPositionals: true,
-      strict: true,
-    });
-  } catch (error) {
-    throw new UsageError(error.message, command);
+  // Parsed leniently, then checked token by token, so that every mistake is
+  // told in the tool's own words.
+  const { values, positionals, tokens } = parseArgs({
+    args,
+    options: { ...OPTIONS[command], help: { type: 'boolean', short: 'h' } },
+    allowPositionals: true,
+    strict: false,
+    tokens: true,
+  });
+  if (values.help) return { values, positionals };
+  checkTokens(command, tokens);
+  if (command !== 'help' && positionals.length < POSITIONALS[command]) {
+    throw new UsageError('missing the keystore FILE (or - for standard input)', command);
   }
-  const { values, positionals } = parsed;
-  if (!values.help) {
-    const wanted = POSITIONALS[command];
-    if (positionals.length > wanted) {
-      throw new UsageError(`unexpected argument '${positionals[wanted]}'`, command);
-    }
-    if (command !== 'help' && positionals.length < wanted) {
-      throw new UsageError('missing the keystore FILE (or - for standard input)', command);
-    }
-    if (values.force && values.out === undefined) {
-      throw new UsageError('--force only applies together with --out FILE', command);
-    }
+  if (values.force && values.out === undefined) {
+    throw new UsageError('--force only applies together with --out FILE', command);
   }
   return { values, positionals };
 }
 
 async function readDocument(source) {
-  return source === '-' ? readAll(process.stdin) : fs.readFileSync(source, 'utf8');
+  if (source === '-') return readAll(process.stdin);
+  try {
+    return fs.readFileSync(source, 'utf8');
+  } catch (error) {
+    throw fileError('read', source, error);
+  }
+}
+
+// The address recorded in `document`, if it is printable as an address.
+function shownAddress(document) {
+  const address = vault.getWalletAddress(document);
+  return ADDRESS_TEXT.test(address) ? address : undefined;
 }
 
 // Prints a new document, or writes it to --out (and then names the address on
@@ -99,48 +155,58 @@ function refuseEmpty(password) {
   if (password === '') throw new Error('refusing to seal a key under an empty password');
 }
 
+// The password that create and import seal under: refused when empty as
+// soon as it is typed, before the question that repeats it.
+function newPassword(values) {
+  return {
+    name: 'password',
+    file: values['password-file'],
+    prompt: PASSWORD_PROMPT,
+    confirm: CONFIRM_PROMPT,
+    check: refuseEmpty,
+  };
+}
+
 const RUN = {
   async create({ values }) {
-    if (values.out !== undefined) checkWritable(values.out, values.force);
-    const { password } = await gatherSecrets(
-      [
-        {
-          name: 'password',
-          file: values['password-file'],
-          prompt: PASSWORD_PROMPT,
-          confirm: CONFIRM_PROMPT,
-        },
-      ],
-      { command: 'create' },
-    );
-    refuseEmpty(password);
+    if (values.out !== undefined) checkOutputPath(values.out, values.force);
+    const { password } = await gatherSecrets([newPassword(values)], { command: 'create' });
     deliverDocument(await withSpinner(DERIVING, vault.promises.createWallet(password)), values);
   },
 
   async import({ values }) {
-    if (values.out !== undefined) checkWritable(values.out, values.force);
+    if (values.out !== undefined) checkOutputPath(values.out, values.force);
     const { key, password } = await gatherSecrets(
       [
-        { name: 'key', file: values['key-file'], prompt: 'Private key (hex): ' },
         {
-          name: 'password',
-          file: values['password-file'],
-          prompt: PASSWORD_PROMPT,
-          confirm: CONFIRM_PROMPT,
+          name: 'key',
+          file: values['key-file'],
+          prompt: 'Private key (hex): ',
+          check: checkKeyText,
         },
+        newPassword(values),
       ],
       { command: 'import' },
     );
-    refuseEmpty(password);
-    deliverDocument(
-      await withSpinner(DERIVING, vault.promises.importWallet(key, password)),
-      values,
-    );
+    let document;
+    try {
+      document = await withSpinner(DERIVING, vault.promises.importWallet(key, password));
+    } catch (error) {
+      throw withoutKeyText(error);
+    }
+    deliverDocument(document, values);
   },
 
   async address({ positionals }) {
     const document = await readDocument(positionals[0]);
-    process.stdout.write(`${vault.getWalletAddress(document)}\n`);
+    const address = shownAddress(document);
+    if (address === undefined) {
+      throw new Error(
+        "the document's address is not \"0x\" and 40 hexadecimal digits; it is not printed, " +
+          'as it could hold terminal control sequences',
+      );
+    }
+    process.stdout.write(`${address}\n`);
   },
 
   async decrypt({ values, positionals }) {
@@ -161,8 +227,10 @@ const RUN = {
     const document = await readDocument(source);
     // Reading the address first rejects an unreadable document (with the same
     // message that decrypting would give) before a password is asked for.
-    const address = vault.getWalletAddress(document);
-    const prompt = ADDRESS_TEXT.test(address) ? `Password for ${address}: ` : PASSWORD_PROMPT;
+    // A document whose address is not printable is still opened, under the
+    // plain question.
+    const address = shownAddress(document);
+    const prompt = address === undefined ? PASSWORD_PROMPT : `Password for ${address}: `;
     const { password } = await gatherSecrets(
       [{ name: 'password', file: values['password-file'], prompt }],
       { command: 'decrypt' },
@@ -221,7 +289,8 @@ async function main(argv) {
 function report(error) {
   if (error instanceof UsageError) {
     const help = error.command ? `tolvane-vault ${error.command} --help` : 'tolvane-vault --help';
-    process.stderr.write(`tolvane-vault: ${error.message}\nRun '${help}' for usage.\n`);
+    process.stderr.write(`tolvane-vault: ${error.message}\n`);
+    if (!error.message.includes(`'${help}'`)) process.stderr.write(`Run '${help}' for usage.\n`);
     return 2;
   }
   if (error instanceof PromptCancelled) {
@@ -230,6 +299,9 @@ function report(error) {
   }
   const message = error !== null && typeof error === 'object' ? error.message : String(error);
   process.stderr.write(`tolvane-vault: ${message}\n`);
+  if (message === AUTHENTICATION_FAILED) {
+    process.stderr.write('wrong password, or the file was changed\n');
+  }
   return 1;
 }
 

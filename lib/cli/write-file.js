@@ -1,39 +1,36 @@
 'use strict';
 // Writes a keystore file so that it is either absent or complete, readable by
-// its owner only, and never replaces an existing file unless asked to.
+// its owner only, never replaces an existing file unless asked to, and is the
+// very file this process wrote (not one another user slipped in its place).
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { failure, fileError } = require('./file-error');
+const { checkOutputPath, existsError } = require('./output-path');
 
-const { O_WRONLY, O_CREAT, O_EXCL } = fs.constants;
+const { O_WRONLY, O_CREAT, O_EXCL, O_NOFOLLOW } = fs.constants;
 
 // Errors of link() that mean "this file system has no hard links", where the
 // no-overwrite rule falls back to a check before the rename.
 const NO_HARD_LINKS = new Set(['EPERM', 'ENOTSUP', 'EOPNOTSUPP', 'ENOSYS']);
 
-function existsError(file) {
-  const error = new Error(`${file} already exists; pass --force to replace it`);
-  error.code = 'EEXIST';
-  return error;
-}
-
-// Throws the error that writing would give if `file` exists and `force` is
-// not set; lets a command refuse before any slow work.
-function checkWritable(file, force) {
-  if (force) return;
-  let exists = true;
+// True when the name `at` (not following a symbolic link) is the file open
+// on `fd`.
+function isOurs(fd, at) {
+  const ours = fs.fstatSync(fd);
+  let there;
   try {
-    fs.lstatSync(file);
-  } catch (error) {
-    if (error.code !== 'ENOENT') throw error;
-    exists = false;
+    there = fs.lstatSync(at);
+  } catch {
+    return false;
   }
-  if (exists) throw existsError(file);
+  return there.dev === ours.dev && there.ino === ours.ino;
 }
 
-function unlinkQuietly(file) {
+function removeIfOurs(fd, at) {
+  if (!isOurs(fd, at)) return;
   try {
-    fs.unlinkSync(file);
+    fs.unlinkSync(at);
   } catch {
     // Already gone, or the directory became unwritable: nothing more to do.
   }
@@ -52,45 +49,66 @@ function syncDirectory(directory) {
   }
 }
 
+// Moves the temporary file to `file`: with rename() under `force`, else with
+// link(), which fails if the name exists, so that no file that appeared after
+// the first check is overwritten.
+function place(temporary, file, force) {
+  if (force) {
+    fs.renameSync(temporary, file);
+    return;
+  }
+  try {
+    fs.linkSync(temporary, file);
+  } catch (error) {
+    if (error.code === 'EEXIST') throw existsError(file);
+    if (!NO_HARD_LINKS.has(error.code)) throw error;
+    checkOutputPath(file, false);
+    fs.renameSync(temporary, file);
+  }
+}
+
 // Writes `text` to `file` with mode 0600: into a new temporary file in the
-// same directory (created with O_EXCL), synced, then moved into place. Without
-// `force` an existing file (or symbolic link) at `file` is left alone and an
-// error with code EEXIST is thrown.
-function writeFileAtomic(file, text, { force = false } = {}) {
+// same directory (created with O_EXCL), synced, then moved into place. The
+// descriptor stays open until the name `file` is shown to lead to the file it
+// wrote; otherwise an error with code ESWAPPED is thrown and the foreign file
+// is left alone. Without `force` an existing file (or symbolic link) at `file`
+// is left alone and an error with code EEXIST is thrown.
+// `beforePlace(temporaryPath)`, when given, runs between the writing and the
+// moving into place; tests use it to act as another user of the directory.
+function writeFileAtomic(file, text, { force = false, beforePlace } = {}) {
+  checkOutputPath(file, force);
   const directory = path.dirname(path.resolve(file));
   const temporary = path.join(
     directory,
     `.${path.basename(file)}.${crypto.randomBytes(6).toString('hex')}.tmp`,
   );
-  const fd = fs.openSync(temporary, O_WRONLY | O_CREAT | O_EXCL, 0o600);
+  let fd;
   try {
-    try {
-      fs.fchmodSync(fd, 0o600); // the umask may have taken bits away
-      fs.writeFileSync(fd, text);
-      fs.fsyncSync(fd);
-    } finally {
-      fs.closeSync(fd);
-    }
-    if (force) {
-      fs.renameSync(temporary, file);
-    } else {
-      try {
-        // link() fails if the name exists, so no other writer is overwritten
-        // even if one appeared after checkWritable.
-        fs.linkSync(temporary, file);
-      } catch (error) {
-        if (error.code === 'EEXIST') throw existsError(file);
-        if (!NO_HARD_LINKS.has(error.code)) throw error;
-        checkWritable(file, false);
-        fs.renameSync(temporary, file);
-      }
-      unlinkQuietly(temporary);
-    }
+    fd = fs.openSync(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0o600);
   } catch (error) {
-    unlinkQuietly(temporary);
-    throw error;
+    throw fileError('write', file, error);
+  }
+  try {
+    fs.fchmodSync(fd, 0o600); // the umask may have taken bits away
+    fs.writeFileSync(fd, text);
+    fs.fsyncSync(fd);
+    if (beforePlace) beforePlace(temporary);
+    place(temporary, file, force);
+    if (!isOurs(fd, file)) {
+      throw failure(
+        `${file} is not the file that was written: someone else replaced it while it was ` +
+          'being put in place; it was left as found and must not be used',
+        'ESWAPPED',
+      );
+    }
+    if (!force) removeIfOurs(fd, temporary);
+  } catch (error) {
+    removeIfOurs(fd, temporary);
+    throw fileError('write', file, error);
+  } finally {
+    fs.closeSync(fd);
   }
   syncDirectory(directory);
 }
 
-module.exports = { writeFileAtomic, checkWritable };
+module.exports = { writeFileAtomic };

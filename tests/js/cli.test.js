@@ -118,18 +118,50 @@ test('decrypt reads the document from a file or from stdin', () => {
   assert.strictEqual(run(['address', '-'], DOC).stdout, `${ADDRESS}\n`);
 });
 
-test('operation failures exit 1 with the library message', () => {
+test('operation failures exit 1 with a message that names no secret', () => {
   const wrongPassword = messageOf(() => vault.decryptWallet(DOC, 'nope'));
   const notJson = file('not.json', 'hello');
   const unreadable = messageOf(() => vault.getWalletAddress('hello'));
+  const missing = path.join(dir, 'missing.json');
+  const shared = file('shared');
+  fs.mkdirSync(shared);
+  fs.chmodSync(shared, 0o777);
+  const badKey = 'invalid private key text: not 64 hexadecimal digits ("0x" optional)';
+  const hostile = file(
+    'hostile.json',
+    JSON.stringify(sealDocument({ address: '\u001b]0;owned\u0007' })),
+  );
   const cases = [
-    [['decrypt', docFile, '--reveal'], 'nope\n', wrongPassword],
+    [
+      ['decrypt', docFile, '--reveal'],
+      'nope\n',
+      `${wrongPassword}\nwrong password, or the file was changed`,
+    ],
     [['address', notJson], '', unreadable],
     [['decrypt', notJson, '--reveal'], 'pw\n', unreadable],
-    [['import'], '0x123\npw\n', 'invalid private key hex: Odd number of digits'],
+    [['address', hostile], '', /^the document's address is not "0x" and 40 hexadecimal digits/],
+    [['import'], '0x123\npw\n', badKey],
+    // The lines swapped: the "key" is the password, and no character of it
+    // (here the 'h' at position 0) may show.
+    [['import'], `hunter2\n${KEY}\n`, badKey],
+    [['import'], 'zz\n', badKey], // before asking for the missing password
+    [['import', '--key-file', file('bad-key.txt', `${KEY}0\n`)], 'pw\n', badKey],
     [['create'], '\n', 'refusing to seal a key under an empty password'],
-    [['address', path.join(dir, 'missing.json')], '', /^ENOENT/],
-    [['create', '--password-file', path.join(dir, 'missing.txt')], '', /^ENOENT/],
+    [['address', missing], '', `cannot read ${missing}: no such file or directory`],
+    [['address', dir], '', `cannot read ${dir}: it is a directory`],
+    [['create', '--password-file', dir], '', `cannot read ${dir}: it is a directory`],
+    // --out is checked before any secret is read (stdin is empty here).
+    [
+      ['create', '--out', path.join(missing, 'w.json')],
+      '',
+      `cannot write ${path.join(missing, 'w.json')}: the directory ${missing} does not exist`,
+    ],
+    [['import', '--out', dir, '--force'], '', `cannot write ${dir}: it is a directory`],
+    [
+      ['create', '--out', path.join(shared, 'w.json')],
+      '',
+      new RegExp(`^refusing to write \\S+: the directory ${shared} is writable by all users`),
+    ],
   ];
   for (const [args, input, message] of cases) {
     const { status, stdout, stderr } = run(args, input);
@@ -152,8 +184,16 @@ test('wrong usage exits 2 and points at the help', () => {
       /--password is not accepted: secrets on the command line/,
     ],
     [['import', '--key=abc'], '', /--key is not accepted/],
-    [['create', '--verbose'], '', /Unknown option '--verbose'/],
-    [['create', 'extra'], '', /unexpected argument 'extra'/],
+    [
+      ['create', '--verbose'],
+      '',
+      /^tolvane-vault: unknown option '--verbose' for 'create'; see 'tolvane-vault create --help'$/,
+    ],
+    [['create', '--out', 'x', '--pass=hunter2'], '', /unknown option '--pass' for 'create'/],
+    [['create', '--force=yes', '--out', 'x'], '', /option '--force' takes no value/],
+    [['create', '--out', '--force'], '', /option '--out' needs a FILE after it/],
+    [['create', 'hunter2secret'], '', /unexpected argument \(position 1 after 'create'\)/],
+    [['address', docFile, 'hunter2secret'], '', /unexpected argument \(position 2 after/],
     [['create', '--force'], '', /--force only applies together with --out/],
     [['address'], '', /missing the keystore FILE/],
     [['decrypt', docFile], 'pw\n', /pass --reveal to confirm/],
@@ -164,9 +204,12 @@ test('wrong usage exits 2 and points at the help', () => {
     const { status, stdout, stderr } = run(args, input);
     assert.strictEqual(status, 2, `${args.join(' ')}: ${stderr}`);
     assert.strictEqual(stdout, '');
+    assert.ok(!stderr.includes('hunter2'), stderr);
     const [first, second] = stderr.split('\n');
     assert.match(first, message);
-    assert.match(second, /^Run 'tolvane-vault (\w+ )?--help' for usage\.$/);
+    if (!first.includes('--help')) {
+      assert.match(second, /^Run 'tolvane-vault (\w+ )?--help' for usage\.$/);
+    }
   }
 });
 
@@ -277,5 +320,15 @@ test(
     assert.match(refused.screen, /the two passwords do not match/);
     assert.ok(!refused.screen.includes('abc'), refused.screen);
     assert.ok(!fs.existsSync(mismatch));
+
+    // Nothing more is asked after an answer that will be refused.
+    const badKey = await inTerminal(shell(['import']), [['Private key (hex): ', 'zz\r']]);
+    assert.strictEqual(badKey.status, 1, badKey.screen);
+    assert.match(badKey.screen, /invalid private key text/);
+    assert.ok(!badKey.screen.includes('Password'), badKey.screen);
+    const empty = await inTerminal(shell(['create']), [['Password: ', '\r']]);
+    assert.strictEqual(empty.status, 1, empty.screen);
+    assert.match(empty.screen, /refusing to seal a key under an empty password/);
+    assert.ok(!empty.screen.includes('Repeat'), empty.screen);
   },
 );
