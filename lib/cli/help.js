@@ -35,15 +35,17 @@ keystore document to standard output, or writes it to FILE.
 
 Options:
   --out FILE            write the document to FILE (mode 0600, written
-                        atomically) instead of standard output
+                        atomically) instead of standard output; FILE's
+                        directory must not be writable by other users
+                        unless it has the sticky bit (as /tmp has)
   --force               replace FILE if it exists (without it, an existing
                         file is never touched)
   --password-file FILE  read the password from the first line of FILE
   -h, --help            show this help
 
 ${INPUT_RULES}
-At a prompt the password is asked twice and both must match. On standard
-input the password is line 1.
+At a prompt the password is asked twice and both must match; an empty one is
+refused at once. On standard input the password is line 1.
 
 Examples:
   tolvane-vault create --out wallet.json
@@ -58,16 +60,18 @@ to FILE.
 
 Options:
   --out FILE            write the document to FILE (mode 0600, written
-                        atomically) instead of standard output
+                        atomically) instead of standard output; FILE's
+                        directory must not be writable by other users
+                        unless it has the sticky bit (as /tmp has)
   --force               replace FILE if it exists
   --key-file FILE       read the private key from the first line of FILE
   --password-file FILE  read the password from the first line of FILE
   -h, --help            show this help
 
 ${INPUT_RULES}
-At a prompt the key is asked once and the password twice (both must match).
-When both come from standard input, line 1 is the private key and line 2 the
-password; when only one does, it is line 1.
+At a prompt the key is asked once (and checked at once) and the password
+twice (both must match). When both come from standard input, line 1 is the
+private key and line 2 the password; when only one does, it is line 1.
 
 Examples:
   tolvane-vault import --key-file key.txt --out wallet.json

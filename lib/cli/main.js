@@ -59,7 +59,8 @@ function checkTokens(command, tokens) {
     if (token.kind === 'positional') {
       positionals++;
       if (positionals > wanted) {
-        const takes = wanted === 0 ? 'no arguments' : command === 'help' ? 'one COMMAND' : 'one FILE';
+        const noun = command === 'help' ? 'COMMAND' : 'FILE';
+        const takes = wanted === 0 ? 'no arguments' : `one ${noun}`;
         throw new UsageError(
           `unexpected argument (position ${token.index + 1} after '${command}'); ` +
             `'${command}' takes ${takes} besides its options`,
