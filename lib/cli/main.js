@@ -22,6 +22,9 @@ const CONFIRM_PROMPT = 'Repeat password: ';
 // terminal escape sequences.
 const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
 const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
+// Not quoting the word: it could be a password typed in the wrong place.
+const UNKNOWN_COMMAND =
+  'unknown command; the commands are create, import, address, decrypt and help';
 
 // Options that would put a secret on the command line.
 const SECRET_OPTION = /^--(password|passphrase|key|private-key)(=|$)/;
@@ -247,7 +250,7 @@ const RUN = {
     } else if (Object.hasOwn(COMMANDS, topic)) {
       process.stdout.write(COMMANDS[topic]);
     } else {
-      throw new UsageError(`unknown command '${topic}'`);
+      throw new UsageError(UNKNOWN_COMMAND, 'help');
     }
   },
 };
@@ -274,7 +277,7 @@ async function main(argv) {
       process.stdout.write(`${version()}\n`);
       return 0;
     }
-    if (!Object.hasOwn(RUN, command)) throw new UsageError(`unknown command '${command}'`);
+    if (!Object.hasOwn(RUN, command)) throw new UsageError(UNKNOWN_COMMAND);
     const parsed = parse(command, args);
     if (parsed.values.help) {
       process.stdout.write(COMMANDS[command]);

@@ -177,7 +177,8 @@ test('operation failures exit 1 with a message that names no secret', () => {
 test('wrong usage exits 2 and points at the help', () => {
   const cases = [
     [[], '', /missing the command/],
-    [['frobnicate'], '', /unknown command 'frobnicate'/],
+    [['hunter2'], '', /^tolvane-vault: unknown command; the commands are create, import,/],
+    [['help', 'hunter2'], '', /unknown command; the commands are/],
     [
       ['create', '--password', 'hunter2'],
       '',
