@@ -95,8 +95,28 @@ function checkElf(file, platform, check) {
   check('every undefined symbol is napi_* or versioned from glibc', unbound.length === 0, listed(unbound));
 
   // glibc 2.41 refuses to dlopen a library that asks for an executable stack.
-  const stack = run('readelf', ['-l', '-W', file]).match(/GNU_STACK(?:\s+\S+){5}\s+(\S+)/);
+  const programHeaders = run('readelf', ['-l', '-W', file]);
+  const stack = programHeaders.match(/GNU_STACK(?:\s+\S+){5}\s+(\S+)/);
   check('stack not executable', stack !== null && !stack[1].includes('E'), stack ? stack[1] : 'no GNU_STACK');
+
+  // Linked with -z relro -z now: every symbol bound at load, then the GOT
+  // and the other relocated data made read-only.
+  const bindNow = /\(FLAGS\)\s+.*\bBIND_NOW\b/.test(dynamic) || /\(FLAGS_1\)\s+Flags:.*\bNOW\b/.test(dynamic);
+  const relro = /^\s*GNU_RELRO\s/m.test(programHeaders);
+  check('full RELRO (BIND_NOW and GNU_RELRO)', bindNow && relro,
+    `${bindNow ? 'BIND_NOW' : 'no BIND_NOW'}, ${relro ? 'GNU_RELRO' : 'no GNU_RELRO'}`);
+  checkHardenedCalls(symbols.filter((s) => !s.defined).map((s) => s.name), '', check);
+}
+
+// -fstack-protector-strong leaves calls to __stack_chk_fail, and
+// _FORTIFY_SOURCE=2 calls to the C library's checked variants (__memcpy_chk
+// and the like); `prefix` is the symbol prefix of the format ('_' on Mach-O).
+function checkHardenedCalls(undefinedNames, prefix, check) {
+  const stackCheck = undefinedNames.includes(`${prefix}__stack_chk_fail`);
+  const fortified = undefinedNames.filter((n) => n.startsWith(`${prefix}__`) && n.endsWith('_chk') &&
+    n !== `${prefix}__stack_chk_fail`);
+  check('stack protector and fortified C library calls', stackCheck && fortified.length > 0,
+    `${stackCheck ? `${prefix}__stack_chk_fail` : `no ${prefix}__stack_chk_fail`}; checked calls: ${listed(fortified)}`);
 }
 
 // --- Mach-O ------------------------------------------------------------
@@ -192,6 +212,7 @@ function checkMacho(file, platform, check) {
   check('undefined symbols: napi_* by flat lookup, the rest from libSystem', stray.length === 0,
     stray.length ? listed(stray.map((s) => `${s} (${binds.get(s) || 'unbound'})`))
       : `${undefinedSymbols.length} undefined`);
+  checkHardenedCalls(undefinedSymbols, '_', check);
 
   if (platform.signed) {
     const verdict = signatureMatches(file, commands);

@@ -35,7 +35,11 @@ const outcome = (run) => {
 })();
 `;
 
-test('a working array that cannot be mapped fails the call and the process lives on', () => {
+// ASan reserves terabytes of shadow memory at start, which no address-space
+// limit leaves room for.
+const skip = /asan/.test(process.env.LD_PRELOAD || '') && 'ASan cannot start under an address-space limit';
+
+test('a working array that cannot be mapped fails the call and the process lives on', { skip }, () => {
   const child = spawnSync(
     'bash',
     ['-c', 'ulimit -v 1500000; exec node -e "$0" "$1" "$2"', CHILD, JSON.stringify(hostile), JSON.stringify(ordinary)],
