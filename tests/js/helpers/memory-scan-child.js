@@ -1,0 +1,44 @@
+'use strict';
+// Child of tests/js/memory-scan.test.js: makes one call with the scan's
+// secrets, drops the result, reports the document (not secret) as one JSON
+// line on stdout, then waits on stdin until the parent has read its memory.
+// argv: the call's name, the addon's path, and for the decrypt calls the
+// document to open.
+const path = require('node:path');
+const secrets = require('./scan-secrets.js');
+
+const [call, addonPath, document] = process.argv.slice(2);
+const root = path.join(__dirname, '..', '..', '..');
+
+const calls = {
+  // Leaves the key's bytes and the password in native memory (Buffers), so
+  // that the scan shows it finds what is there.
+  leakedOnPurpose: () => {
+    globalThis.leaked = [Buffer.from(secrets.keyHex(), 'hex'), Buffer.from(secrets.password())];
+  },
+  createWallet: () => require(addonPath).createWallet(secrets.password()),
+  importWallet: () => require(addonPath).importWallet(`0x${secrets.keyHex()}`, secrets.password()),
+  decryptWallet: () => {
+    require(addonPath).decryptWallet(document, secrets.password());
+  },
+  decryptWalletWrong: () => {
+    try {
+      require(addonPath).decryptWallet(document, secrets.wrongPassword());
+    } catch {
+      // The refusal is expected; its message holds nothing secret.
+    }
+  },
+  // The pool loads the package's addon (build/Release), as an application's does.
+  promisesDecryptWallet: async () => {
+    await require(root).promises.decryptWallet(document, secrets.password());
+  },
+  promisesImportWallet: () =>
+    require(root).promises.importWallet(`0x${secrets.keyHex()}`, secrets.password()),
+};
+
+(async () => {
+  const sealed = await calls[call]();
+  process.stdout.write(`${JSON.stringify({ document: sealed })}\n`);
+  process.stdin.resume();
+  process.stdin.once('data', () => process.exit(0));
+})();
