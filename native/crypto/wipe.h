@@ -9,8 +9,8 @@
 
 namespace tolvane {
 
-// Sets the `size` bytes at `data` to zero through a volatile pointer, so that
-// every store happens even when the memory is never read again.
+// Sets the `size` bytes at `data` to zero, with stores that happen even when
+// the memory is never read again (a compiler barrier after memset).
 // data: start of the region (may be null when size is 0).
 void secure_wipe(void* data, size_t size);
 
