@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "crypto/declassify.h"
+#include "crypto/stack_wipe.h"
 #include "crypto/wipe.h"
 
 // GCM is assembled here from BearSSL's AES-CTR and GHASH instead of taking
@@ -84,6 +85,24 @@ class GcmKey {
     keys_.vtable->run(&keys_.vtable, nonce, 2, data.data(), data.size());
   }
 
+  // Writes input XOR the same key stream to output (same length; they may be
+  // the same bytes). Each chunk is encrypted in a local buffer that is wiped
+  // afterwards, so output receives only the result. 64 bytes is a multiple of
+  // the block size and the AES-NI code's four-block stride.
+  void ctr_copy(const uint8_t nonce[12], std::span<const uint8_t> input,
+                std::span<uint8_t> output) const {
+    uint8_t chunk[64];
+    uint32_t counter = 2;
+    for (size_t done = 0; done < input.size();) {
+      const size_t length = input.size() - done < sizeof chunk ? input.size() - done : sizeof chunk;
+      for (size_t i = 0; i < length; ++i) chunk[i] = input[done + i];
+      counter = keys_.vtable->run(&keys_.vtable, nonce, counter, chunk, length);
+      for (size_t i = 0; i < length; ++i) output[done + i] = chunk[i];
+      done += length;
+    }
+    secure_wipe(chunk, sizeof chunk);
+  }
+
   // Writes the tag of `ciphertext` (with empty associated data) to tag_out:
   // GHASH over the zero-padded ciphertext and the length block, masked with
   // AES(K, nonce || 1).
@@ -120,17 +139,23 @@ bool testing_hooks::aes_gcm_hardware_available() {
 }
 #endif
 
-bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
-                     uint8_t tag_out[16]) {
-  if (static_cast<uint64_t>(data.size()) > kMaxPlaintext) return false;
+namespace {
+
+// The calls themselves, each in a frame of its own that the public functions
+// scrub after it returns.
+[[gnu::noinline]] bool seal_in_frame(const uint8_t key[32], const uint8_t nonce[12],
+                                     std::span<const uint8_t> plaintext,
+                                     std::span<uint8_t> ciphertext_out, uint8_t tag_out[16]) {
+  if (static_cast<uint64_t>(plaintext.size()) > kMaxPlaintext) return false;
+  if (plaintext.size() != ciphertext_out.size()) return false;
   GcmKey gcm(key);
-  gcm.ctr(nonce, data);
-  gcm.tag(nonce, data, tag_out);
+  gcm.ctr_copy(nonce, plaintext, ciphertext_out);
+  gcm.tag(nonce, ciphertext_out, tag_out);
   return true;
 }
 
-bool aes256_gcm_open(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
-                     const uint8_t tag[16]) {
+[[gnu::noinline]] bool open_in_frame(const uint8_t key[32], const uint8_t nonce[12],
+                                     std::span<uint8_t> data, const uint8_t tag[16]) {
   if (static_cast<uint64_t>(data.size()) > kMaxCiphertext) return false;
   GcmKey gcm(key);
   uint8_t expected[16];
@@ -141,6 +166,28 @@ bool aes256_gcm_open(const uint8_t key[32], const uint8_t nonce[12], std::span<u
   if (authentic == 0) return false;
   gcm.ctr(nonce, data);
   return true;
+}
+
+}  // namespace
+
+bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12],
+                     std::span<const uint8_t> plaintext, std::span<uint8_t> ciphertext_out,
+                     uint8_t tag_out[16]) {
+  const bool sealed = seal_in_frame(key, nonce, plaintext, ciphertext_out, tag_out);
+  scrub_stack();
+  return sealed;
+}
+
+bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
+                     uint8_t tag_out[16]) {
+  return aes256_gcm_seal(key, nonce, std::span<const uint8_t>(data), data, tag_out);
+}
+
+bool aes256_gcm_open(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
+                     const uint8_t tag[16]) {
+  const bool opened = open_in_frame(key, nonce, data, tag);
+  scrub_stack();
+  return opened;
 }
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 // AES-256-GCM with a 96-bit nonce, a 128-bit tag and no associated data,
-// over BearSSL's AES-CTR and GHASH. Buffers are the caller's; data is
-// processed in place and nothing is allocated.
+// over BearSSL's AES-CTR and GHASH. Buffers are the caller's and nothing is
+// allocated. Each call clears the stack that BearSSL used before it returns
+// (crypto/stack_wipe.h), as BearSSL leaves key bytes there.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,23 @@
 
 namespace tolvane {
 
-// Encrypts `data` in place and writes its authentication tag.
-// Returns true; false (data and tag_out untouched) when data is longer than
-// 2^36 bytes, the GCM limit.
-// key:     32 bytes, read only.
-// nonce:   12 bytes; never reuse one with the same key.
-// data:    in: the plaintext; out: the ciphertext, of the same length.
-// tag_out: 16 bytes for the tag.
+// Encrypts `plaintext` into `ciphertext_out` and writes its authentication
+// tag. The plaintext passes through a small stack buffer, block by block, so
+// `ciphertext_out` never holds a plaintext byte: it may be ordinary memory.
+// Returns true; false (ciphertext_out and tag_out untouched) when the
+// plaintext is longer than 2^36 bytes, the GCM limit, or the two lengths
+// differ.
+// key:            32 bytes, read only.
+// nonce:          12 bytes; never reuse one with the same key.
+// plaintext:      read only; may be the same bytes as ciphertext_out.
+// ciphertext_out: as many bytes as the plaintext.
+// tag_out:        16 bytes for the tag.
+[[nodiscard]] bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12],
+                                   std::span<const uint8_t> plaintext,
+                                   std::span<uint8_t> ciphertext_out, uint8_t tag_out[16]);
+
+// The same in place: `data` holds the plaintext before and the ciphertext
+// after.
 [[nodiscard]] bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12],
                                    std::span<uint8_t> data, uint8_t tag_out[16]);
 

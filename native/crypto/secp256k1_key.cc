@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crypto/declassify.h"
+#include "crypto/stack_wipe.h"
 
 namespace tolvane {
 
@@ -45,16 +46,17 @@ class CallContext {
   bool preallocated_ = false;
 };
 
-}  // namespace
-
-bool secp256k1_valid_secret(const uint8_t key[32]) {
+// The library calls, each in a frame of its own that the public functions
+// scrub after it returns: libsecp256k1 0.2.0 leaves the scalar's limbs in its
+// stack frames.
+[[gnu::noinline]] bool valid_secret_in_frame(const uint8_t key[32]) {
   // Checking a scalar needs no precomputed tables: the static context serves.
   int valid = secp256k1_ec_seckey_verify(secp256k1_context_static, key);
   declassify(&valid, sizeof valid);  // the validity bit is public
   return valid == 1;
 }
 
-bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {
+[[gnu::noinline]] bool public_key_in_frame(const uint8_t key[32], uint8_t out[65]) {
   std::memset(out, 0, 65);
   CallContext context;
   secp256k1_pubkey point;  // public, so not wiped
@@ -66,6 +68,20 @@ bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {
   size_t length = 65;
   secp256k1_ec_pubkey_serialize(context.get(), out, &length, &point, SECP256K1_EC_UNCOMPRESSED);
   return length == 65;
+}
+
+}  // namespace
+
+bool secp256k1_valid_secret(const uint8_t key[32]) {
+  const bool valid = valid_secret_in_frame(key);
+  scrub_stack();
+  return valid;
+}
+
+bool secp256k1_public_key(const uint8_t key[32], uint8_t out[65]) {
+  const bool made = public_key_in_frame(key, out);
+  scrub_stack();
+  return made;
 }
 
 }  // namespace tolvane

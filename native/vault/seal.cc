@@ -1,7 +1,6 @@
 #include "vault/seal.h"
 
 #include <array>
-#include <vector>
 
 #include "crypto/address.h"
 #include "crypto/aes256_gcm.h"
@@ -25,8 +24,8 @@ std::span<const uint8_t> as_bytes(std::string_view text) {
 
 Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32> private_key,
                                                     std::string_view password) {
-  // The key is validated and used in place: libsecp256k1 clears its own
-  // working copy of the scalar, so no local copy exists to wipe.
+  // The key is validated and used in place; the wrappers clear the stack that
+  // libsecp256k1 leaves the scalar on, so no copy of it outlives them.
   if (!secp256k1_valid_secret(private_key.data())) {
     return fail("invalid private key: signature error");
   }
@@ -54,17 +53,15 @@ Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32>
   random_bytes(nonce);
 
   if (derived_key.size() != 32) return fail("cipher init failed: Invalid Length");
-  // Ciphertext followed by the tag. The key bytes are copied in and encrypted
-  // in place, so this buffer holds ciphertext once the call returns.
-  std::vector<uint8_t> sealed(private_key.size() + 16);
-  std::copy(private_key.begin(), private_key.end(), sealed.begin());
-  const std::span<uint8_t> body(sealed.data(), private_key.size());
-  if (!aes256_gcm_seal(derived_key.data(), nonce.data(), body, sealed.data() + body.size())) {
-    secure_wipe(sealed.data(), sealed.size());
+  // Ciphertext followed by the tag. The cipher reads the key from its locked
+  // buffer and writes only ciphertext here, so this ordinary buffer never
+  // holds a byte of the key.
+  std::array<uint8_t, 32 + 16> sealed{};
+  const std::span<uint8_t> ciphertext(sealed.data(), private_key.size());
+  if (!aes256_gcm_seal(derived_key.data(), nonce.data(), private_key, ciphertext,
+                       sealed.data() + ciphertext.size())) {
     return fail("encrypt failed: encryption failed");
   }
-  if (sealed.size() < 16) return fail("encrypted payload too short");
-  const std::span<const uint8_t> ciphertext(sealed.data(), sealed.size() - 16);
   const std::span<const uint8_t> tag(sealed.data() + ciphertext.size(), 16);
 
   Keystore keystore;

@@ -78,6 +78,34 @@ TEST_P(Aes256Gcm, KnownVectorsSealAndOpen) {
   }
 }
 
+// Sealing from a separate plaintext writes the same ciphertext and tag, for
+// the vectors and across several of the 64-byte chunks that sealing works in
+// (opened again by the single-pass decryption), and refuses unequal lengths.
+TEST_P(Aes256Gcm, SealsFromSeparatePlaintext) {
+  for (const Vector& v : kVectors) {
+    SCOPED_TRACE(v.name);
+    const std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
+    const std::vector<uint8_t> plaintext = from_hex(v.plaintext);
+    std::vector<uint8_t> sealed(plaintext.size());
+    uint8_t tag[16];
+    ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), plaintext, sealed, tag));
+    EXPECT_EQ(hex_string(sealed), v.ciphertext);
+    EXPECT_EQ(hex_string(tag), v.tag);
+  }
+  const std::vector<uint8_t> key(32, 7), nonce(12, 9);
+  std::vector<uint8_t> plaintext(200);
+  for (size_t i = 0; i < plaintext.size(); ++i) plaintext[i] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> data(plaintext.size());
+  uint8_t tag[16];
+  ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), plaintext, data, tag));
+  ASSERT_TRUE(aes256_gcm_open(key.data(), nonce.data(), data, tag));
+  EXPECT_EQ(data, plaintext);
+
+  std::vector<uint8_t> short_output(plaintext.size() - 1, 0xEE);
+  EXPECT_FALSE(aes256_gcm_seal(key.data(), nonce.data(), plaintext, short_output, tag));
+  EXPECT_EQ(short_output, std::vector<uint8_t>(plaintext.size() - 1, 0xEE));
+}
+
 // Any single flipped bit in ciphertext or tag, or a wrong key or nonce, is
 // refused, and the data is left exactly as it came in (no plaintext).
 TEST_P(Aes256Gcm, AlteredInputFailsWithoutPlaintext) {
