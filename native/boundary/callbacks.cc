@@ -2,11 +2,14 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "boundary/delivery.h"
 #include "boundary/intake.h"
 #include "boundary/result_delivery.h"
+#include "crypto/stack_wipe.h"
 
 namespace tolvane {
 
@@ -24,6 +27,18 @@ template <std::size_t... Index>
 constexpr std::array<napi_callback, sizeof...(Index)> make_callbacks(
     std::index_sequence<Index...>) {
   return {{&entry_callback<Index>...}};
+}
+
+std::string_view view_of(const std::string& text) { return text; }
+std::string_view view_of(const SecretText& text) { return text.view(); }
+
+// True when one of the entry's arguments may hold a secret (a password or a
+// key text), which is what its disclosure says.
+bool takes_secret(const ExportEntry& entry) {
+  for (std::size_t i = 0; i < entry.argument_count; ++i) {
+    if (entry.disclosure[i] == Disclosure::kKindOnly) return true;
+  }
+  return false;
 }
 
 constexpr std::array<napi_callback, kExportCount> kCallbacks =
@@ -50,13 +65,19 @@ napi_value call_export(napi_env env, napi_callback_info info, const ExportEntry&
   }
 
   OperationOutcome outcome = entry.run(arguments);
+  // The operation's frames lie below this one: whatever of a password, a
+  // derived key or a key's digits the code under it left there (the hashing
+  // inside scrypt, the hexadecimal writing) is cleared before JavaScript runs.
+  // Only where a secret came in: reading an address stays a microsecond call.
+  if (takes_secret(entry)) scrub_stack();
   if (!outcome.ok()) {
     deliver(env, operation_failure(std::move(outcome).take_failure()));
     return nullptr;
   }
-  std::optional<std::string>& text = outcome.value();
+  const std::optional<ResultText>& text = outcome.value();
   if (!text) return undefined_result(env);
-  return string_result(env, std::move(*text));
+  // The outcome, and with it a key's text, is released (wiped) on return.
+  return string_result(env, std::visit([](const auto& t) { return view_of(t); }, *text));
 }
 
 napi_callback export_callback(std::size_t index) { return kCallbacks[index]; }

@@ -8,9 +8,10 @@ namespace tolvane {
 
 namespace {
 
-OperationOutcome text_outcome(Result<std::string> result) {
+template <class Text>
+OperationOutcome text_outcome(Result<Text> result) {
   if (!result.ok()) return std::move(result).take_failure();
-  return std::optional<std::string>(std::move(result).value());
+  return std::optional<ResultText>(std::move(result).value());
 }
 
 OperationOutcome run_create_wallet(ArgumentStrings& arguments) {
@@ -27,7 +28,7 @@ OperationOutcome run_decrypt_wallet(ArgumentStrings& arguments) {
 
 OperationOutcome run_harden_process(ArgumentStrings&) {
   harden_process();
-  return std::optional<std::string>();
+  return std::optional<ResultText>();
 }
 
 OperationOutcome run_get_wallet_address(ArgumentStrings& arguments) {

@@ -7,19 +7,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "boundary/description.h"
 #include "crypto/result.h"
+#include "operations/secret_text.h"
 
 namespace tolvane {
 
-// The argument strings of one call, in the table's order; slots past the
-// entry's count stay empty.
-using ArgumentStrings = std::array<std::string, 2>;
+// The argument texts of one call, in the table's order; slots past the
+// entry's count stay empty. Each is wiped when it is released.
+using ArgumentStrings = std::array<SecretText, 2>;
 
-// What an entry's operation gives back: its result text, std::nullopt when the
-// call returns undefined, or the operation's failure.
-using OperationOutcome = Result<std::optional<std::string>>;
+// A result text: a private key, in a SecretText that is wiped when it is
+// released, or a document or an address, which are public and stay in the
+// std::string they were made in (no copy, on the path of a microsecond call).
+using ResultText = std::variant<std::string, SecretText>;
+
+// What an entry's operation gives back: its result text, std::nullopt when
+// the call returns undefined, or the operation's failure.
+using OperationOutcome = Result<std::optional<ResultText>>;
 
 // Runs the operation, moving the argument strings into it (it owns them from then on).
 using OperationRunner = OperationOutcome (*)(ArgumentStrings& arguments);

@@ -36,7 +36,7 @@ std::optional<BoundaryError> fetch_arguments(napi_env env, napi_callback_info in
 }
 
 std::optional<BoundaryError> read_argument(napi_env env, napi_value value, Disclosure disclosure,
-                                           std::string* text) {
+                                           SecretText* text) {
   std::size_t length = 0;
   napi_status status = utf8_length(env, value, &length);
   if (status != napi_ok) {

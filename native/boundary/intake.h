@@ -1,4 +1,4 @@
-// Argument intake: a call's JavaScript arguments as owned UTF-8 strings.
+// Argument intake: a call's JavaScript arguments as owned UTF-8 texts.
 #pragma once
 
 #include <node_api.h>
@@ -9,6 +9,7 @@
 
 #include "boundary/boundary_error.h"
 #include "boundary/description.h"
+#include "operations/secret_text.h"
 
 namespace tolvane {
 
@@ -28,6 +29,6 @@ std::optional<BoundaryError> fetch_arguments(napi_env env, napi_callback_info in
 // "Failed to convert napi `" instead. A failure while describing is returned in
 // place of the conversion error. *text is unchanged after a failure.
 std::optional<BoundaryError> read_argument(napi_env env, napi_value value, Disclosure disclosure,
-                                           std::string* text);
+                                           SecretText* text);
 
 }  // namespace tolvane

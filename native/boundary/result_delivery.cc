@@ -4,7 +4,7 @@
 
 namespace tolvane {
 
-napi_value string_result(napi_env env, std::string text) {
+napi_value string_result(napi_env env, std::string_view text) {
   napi_value result = nullptr;
   const napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &result);
   if (status != napi_ok) {

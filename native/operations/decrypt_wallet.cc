@@ -35,8 +35,8 @@ Result<std::vector<uint8_t>> decode_field(std::string_view field, const std::str
 
 }  // namespace
 
-Result<std::string> decrypt_wallet(std::string document, std::string password) {
-  Result<Keystore> read = keystore_from_json(document);
+Result<SecretText> decrypt_wallet(SecretText document, SecretText password) {
+  Result<Keystore> read = keystore_from_json(document.view());
   if (!read) return fail("invalid keystore json: " + read.error());
   const Crypto& crypto = read.value().crypto;
   const KdfParams& kdf = crypto.kdfparams;
@@ -55,7 +55,8 @@ Result<std::string> decrypt_wallet(std::string document, std::string password) {
   }
 
   std::vector<uint8_t> working(kdf.dklen);
-  if (Status derivation = scrypt(as_bytes(password), salt.value(), log2_n, kdf.r, kdf.p, working);
+  if (Status derivation =
+          scrypt(as_bytes(password.view()), salt.value(), log2_n, kdf.r, kdf.p, working);
       !derivation) {
     return std::move(derivation).take_failure();
   }
@@ -95,9 +96,10 @@ Result<std::string> decrypt_wallet(std::string document, std::string password) {
   }
   const SecretBytes plaintext = SecretBytes::adopt(std::move(joined), plaintext_length);
 
-  std::string result(2 + 2 * plaintext.size(), '\0');
-  result[0] = '0';
-  result[1] = 'x';
+  // Made at its final size, so no growth leaves a copy of the digits behind.
+  SecretText result(2 + 2 * plaintext.size());
+  result.data()[0] = '0';
+  result.data()[1] = 'x';
   hex_write(plaintext.bytes(), result.data() + 2);
   return result;
 }

@@ -3,8 +3,8 @@
 
 namespace tolvane {
 
-Result<std::string> get_wallet_address(std::string document) {
-  Result<Keystore> keystore = keystore_from_json(document);
+Result<std::string> get_wallet_address(SecretText document) {
+  Result<Keystore> keystore = keystore_from_json(document.view());
   if (!keystore) return fail("invalid keystore json: " + keystore.error());
   return std::move(keystore.value().address);
 }

@@ -4,11 +4,11 @@
 
 namespace tolvane {
 
-Result<std::string> import_wallet(std::string key_text, std::string password) {
+Result<std::string> import_wallet(SecretText key_text, SecretText password) {
   Result<std::string> document = [&]() -> Result<std::string> {
-    Result<SecretBytes> key = decode_private_key_text(key_text);
+    Result<SecretBytes> key = decode_private_key_text(key_text.view());
     if (!key) return std::move(key).take_failure();
-    return encrypt_private_key_to_keystore(key.value().bytes().first<32>(), password);
+    return encrypt_private_key_to_keystore(key.value().bytes().first<32>(), password.view());
   }();  // the key bytes are released here, before the password and the key text
   return document;
 }

@@ -1,28 +1,31 @@
-// The five exported operations. Each takes its argument strings by value (it
-// owns them from here on) and returns its result text or one failure message.
-// None of them calls into the JavaScript host; the boundary does that.
+// The five exported operations. Each takes its argument texts by value (it
+// owns them from here on, and they are wiped when it returns) and returns its
+// result text or one failure message. None of them calls into the JavaScript
+// host; the boundary does that.
 #pragma once
 
 #include <string>
 
 #include "crypto/result.h"
+#include "operations/secret_text.h"
 
 namespace tolvane {
 
 // Draws a new private key and seals it under `password`.
 // Returns the keystore document text.
-Result<std::string> create_wallet(std::string password);
+Result<std::string> create_wallet(SecretText password);
 
 // Seals the private key given as hexadecimal text under `password`.
 // Returns the keystore document text.
-Result<std::string> import_wallet(std::string key_text, std::string password);
+Result<std::string> import_wallet(SecretText key_text, SecretText password);
 
 // Opens a keystore document with `password`.
-// Returns "0x" and the lowercase hexadecimal digits of the sealed bytes.
-Result<std::string> decrypt_wallet(std::string document, std::string password);
+// Returns "0x" and the lowercase hexadecimal digits of the sealed bytes, in a
+// text that is wiped when it is released.
+Result<SecretText> decrypt_wallet(SecretText document, SecretText password);
 
 // Returns the `address` member of a keystore document as stored.
-Result<std::string> get_wallet_address(std::string document);
+Result<std::string> get_wallet_address(SecretText document);
 
 // Asks the OS to refuse debuggers and sets the core-file limit to 0/0.
 // Never fails.

@@ -72,14 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tolvane::Result<tolvane::Keystore> read = tolvane::keystore_from_json(document);
   if (read && !cheap_enough(read.value().crypto.kdfparams)) return 0;
 
-  tolvane::Result<std::string> opened = tolvane::decrypt_wallet(document, password);
+  tolvane::Result<tolvane::SecretText> opened = tolvane::decrypt_wallet(
+      tolvane::SecretText::copy_of(document), tolvane::SecretText::copy_of(password));
   if (opened) {
-    if (!read || !lowercase_hex_key(opened.value())) std::abort();
+    if (!read || !lowercase_hex_key(std::string(opened.value().view()))) std::abort();
     return 0;
   }
   if (!known_failure(opened.error())) std::abort();
   if (!read) {
-    tolvane::Result<std::string> address = tolvane::get_wallet_address(document);
+    tolvane::Result<std::string> address =
+        tolvane::get_wallet_address(tolvane::SecretText::copy_of(document));
     if (address || address.error() != opened.error()) std::abort();
     if (opened.error() != "invalid keystore json: " + read.error()) std::abort();
   }

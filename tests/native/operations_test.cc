@@ -94,7 +94,7 @@ struct DrawLog {
 TEST(Sealing, CreateWalletWipesEverySecretAndDrawsInOrder) {
   MemoryLog memory;
   DrawLog draws(memory);
-  const Result<std::string> document = create_wallet("pw");
+  const Result<std::string> document = create_wallet(SecretText::copy_of("pw"));
   ASSERT_TRUE(document.ok()) << document.error();
   // Key, then salt, nonce and id. The key array is wiped before the salt is
   // drawn; the derived-key array before the nonce.
@@ -108,7 +108,8 @@ TEST(Sealing, CreateWalletWipesEverySecretAndDrawsInOrder) {
 TEST(Sealing, InvalidKeyFailsBeforeAnyDraw) {
   MemoryLog memory;
   DrawLog draws(memory);
-  const Result<std::string> document = import_wallet(std::string(64, '0'), "pw");
+  const Result<std::string> document =
+      import_wallet(SecretText::copy_of(std::string(64, '0')), SecretText::copy_of("pw"));
   ASSERT_FALSE(document.ok());
   EXPECT_EQ(document.error(), "invalid private key: signature error");
   EXPECT_TRUE(draws.sizes.empty());
@@ -116,18 +117,21 @@ TEST(Sealing, InvalidKeyFailsBeforeAnyDraw) {
 }
 
 TEST(Opening, FailingOpenReleasesTheDerivedKey) {
-  const Result<std::string> document = import_wallet(kDigits, "pw");
+  const Result<std::string> document =
+      import_wallet(SecretText::copy_of(kDigits), SecretText::copy_of("pw"));
   ASSERT_TRUE(document.ok()) << document.error();
   MemoryLog memory;
-  const Result<std::string> wrong = decrypt_wallet(document.value(), "not pw");
+  const Result<SecretText> wrong =
+      decrypt_wallet(SecretText::copy_of(document.value()), SecretText::copy_of("not pw"));
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error(), "decrypt failed: authentication failed");
   EXPECT_EQ(memory.locked.size(), 1u);  // the derived key; no plaintext was produced
   EXPECT_TRUE(memory.balanced_and_clean());
 
-  const Result<std::string> right = decrypt_wallet(document.value(), "pw");
+  const Result<SecretText> right =
+      decrypt_wallet(SecretText::copy_of(document.value()), SecretText::copy_of("pw"));
   ASSERT_TRUE(right.ok()) << right.error();
-  EXPECT_EQ(right.value(), "0x" + kDigits);
+  EXPECT_EQ(right.value().view(), "0x" + kDigits);
   EXPECT_EQ(memory.locked.size(), 3u);  // + derived key and plaintext
   EXPECT_TRUE(memory.balanced_and_clean());
 }
