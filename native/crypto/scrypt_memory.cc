@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "crypto/private_pages.h"
@@ -45,8 +46,13 @@ void* map_huge_aligned(size_t size) {
   // pass also takes the host's faults, which cost far less in one run than
   // spread over the derivation. It runs on the calling thread: the addon
   // starts no threads of its own. Kernels before 5.14 refuse it; the pages
-  // are then faulted in on first use as before.
-  madvise(base, size, MADV_POPULATE_WRITE);
+  // are then faulted in on first use as before. ENOMEM means the memory is
+  // not there to be had: faulting it in later would only bring the kernel's
+  // out-of-memory killer, so the call fails now instead.
+  if (madvise(base, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+    munmap(base, size);
+    return nullptr;
+  }
 #endif
   return base;
 }
