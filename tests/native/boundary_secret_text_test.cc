@@ -16,6 +16,7 @@
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 #define TOLVANE_SCAN_FREED_BLOCKS 1
+#include <dlfcn.h>
 #include <malloc.h>
 #endif
 
@@ -43,15 +44,32 @@ FreedBlockScan scan;
 
 }  // namespace
 
+// The replacements hand every block to the C++ runtime's own functions
+// (found with RTLD_NEXT), so that allocation and release stay one pair
+// wherever those are replaced in turn, as Valgrind does.
 #ifdef TOLVANE_SCAN_FREED_BLOCKS
-void* operator new(std::size_t size) {
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
+namespace {
+template <class Function>
+Function next_function(const char* name) {
+  void* found = dlsym(RTLD_NEXT, name);
+  if (found == nullptr) std::abort();
+  return reinterpret_cast<Function>(found);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* runtime_new(std::size_t size) {
+  static const auto next = next_function<void* (*)(std::size_t)>("_Znwm");
+  return next(size);
+}
+void runtime_delete(void* block) noexcept {
+  static const auto next = next_function<void (*)(void*)>("_ZdlPv");
+  next(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return runtime_new(size); }
+void* operator new[](std::size_t size) { return runtime_new(size); }
 void operator delete(void* block) noexcept {
   inspect_freed(block);
-  std::free(block);
+  runtime_delete(block);
 }
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
