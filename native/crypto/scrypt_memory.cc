@@ -85,8 +85,8 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
 
 // munmap hands the anonymous pages back to the kernel, which zeroes every page
 // before it maps it anywhere again, so a wipe here would only repeat that, at
-// a cost measured against a 467 ms decrypt at N = 2^18: 10 ms (2%) for a
-// memset of the 256 MiB, 105 ms (22%) for secure_wipe's byte-wise writes. Until the unmap, the pages
+// a cost of 10 ms for the 256 MiB of N = 2^18 (a memset; 2% of a 467 ms
+// decrypt). Until the unmap, the pages
 // are out of core dumps and forked children (keep_pages_private); a reader of
 // /proc/PID/mem needs ptrace rights over the process, which would equally
 // read the password and the locked key while the call runs.
