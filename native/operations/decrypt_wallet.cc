@@ -58,6 +58,8 @@ Result<SecretText> decrypt_wallet(SecretText document, SecretText password) {
   if (Status derivation =
           scrypt(as_bytes(password.view()), salt.value(), log2_n, kdf.r, kdf.p, working);
       !derivation) {
+    // scrypt writes nothing on failure; wiped all the same, as every buffer meant for a key is.
+    secure_wipe(working.data(), working.size());
     return std::move(derivation).take_failure();
   }
   const SecretBytes derived_key = SecretBytes::copy_of(working);  // wipes `working`

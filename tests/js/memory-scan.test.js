@@ -100,6 +100,9 @@ function findings(parts, forms) {
 
 function canReadChildren() {
   if (process.platform !== 'linux') return 'needs Linux /proc';
+  // AddressSanitizer's shadow memory is tens of GiB of mappings that no scan
+  // should read, and its allocator keeps freed blocks in quarantine anyway.
+  if (/libasan/.test(process.env.LD_PRELOAD ?? '')) return 'not under AddressSanitizer';
   try {
     fs.readFileSync(`/proc/${process.pid}/maps`);
     return undefined;
@@ -116,10 +119,6 @@ const CALLS = [
   { call: 'promisesDecryptWallet', typed: password, document: cheapDocument },
   { call: 'promisesImportWallet', typed: password },
 ];
-
-// The addon still keeps copies of the password and of the key text in freed
-// memory; set to undefined once it wipes them, so that those findings fail.
-const TEXT_TODO = 'the addon does not wipe its own copies of password and key text yet';
 
 // The forms of each secret that the scan looks for after a call.
 function secretForms(sealed, typed, key, refused) {
@@ -185,7 +184,7 @@ for (const { call, typed, document, refused } of CALLS) {
         if (found[label]) assert.deepStrictEqual(found[label], {}, `${label} found after ${call}`);
       }
     });
-    await t.test('no password or key text in native memory', { todo: TEXT_TODO }, () => {
+    await t.test('no password or key text in native memory', () => {
       for (const label of ['password text', 'key text']) {
         if (found[label]) assert.deepStrictEqual(inNative(found[label]), {}, `${label} found after ${call}`);
       }
