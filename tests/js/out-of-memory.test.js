@@ -16,8 +16,14 @@ const ordinary = sealDocument({ plaintext: Buffer.from(KEY, 'hex'), address: add
 const hostile = structuredClone(ordinary);
 hostile.crypto.kdfparams.n = 2 ** 20;
 
-// Runs in the child: each outcome on one line of JSON.
+// Runs in the child: each outcome on one line of JSON. The address-space
+// limit is set from inside, once the pool's thread is running, at the
+// child's own size plus 512 MiB: room for ordinary work, none for the 1 GiB
+// array. A fixed limit set before the start would have to fit every Node.js
+// line's own reservations (newer lines reserve more for a thread's isolate).
 const CHILD = `
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
 const vault = require(${JSON.stringify(addonPath)});
 const { promises } = require(${JSON.stringify(path.join(__dirname, '..', '..'))});
 const [hostile, ordinary] = process.argv.slice(1);
@@ -25,6 +31,10 @@ const outcome = (run) => {
   try { return { value: run() }; } catch (error) { return { message: error.message, code: error.code }; }
 };
 (async () => {
+  promises.configure({ threads: 1 });
+  await promises.decryptWallet(ordinary, 'pw');
+  const kib = Number(/VmSize:\\s+(\\d+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]);
+  execFileSync('prlimit', ['--pid', String(process.pid), '--as=' + (kib + 512 * 1024) * 1024]);
   const results = [outcome(() => vault.decryptWallet(hostile, 'pw'))];
   results.push(await promises.decryptWallet(hostile, 'pw').then(
     (value) => ({ value }), (error) => ({ message: error.message, code: error.code })));
@@ -40,11 +50,9 @@ const outcome = (run) => {
 const skip = /asan/.test(process.env.LD_PRELOAD || '') && 'ASan cannot start under an address-space limit';
 
 test('a working array that cannot be mapped fails the call and the process lives on', { skip }, () => {
-  const child = spawnSync(
-    'bash',
-    ['-c', 'ulimit -v 1500000; exec node -e "$0" "$1" "$2"', CHILD, JSON.stringify(hostile), JSON.stringify(ordinary)],
-    { encoding: 'utf8' },
-  );
+  const child = spawnSync(process.execPath, ['-e', CHILD, JSON.stringify(hostile), JSON.stringify(ordinary)], {
+    encoding: 'utf8',
+  });
   assert.strictEqual(child.status, 0, child.stderr);
   const refused = { message: 'scrypt failed: out of memory', code: 'GenericFailure' };
   assert.deepStrictEqual(JSON.parse(child.stdout), [refused, refused, { value: '0x' + KEY }, { value: '0x' + KEY }]);
