@@ -312,7 +312,10 @@ stage_arm64() {
     filter=$(slow_filter "$native" "$program" "$qemu_max_ms") || filter=""
     echo "$program ${filter:-*}"
   done >"$dir/plan.txt"
-  run_plan "$dir" qemu qemu-aarch64 -L /usr/aarch64-linux-gnu || status=1
+  # TOLVANE_EMULATED tells the tests that observe the stack layout or the
+  # address-space limit that qemu-user, not the target, answers them.
+  (export TOLVANE_EMULATED=qemu-user && run_plan "$dir" qemu qemu-aarch64 -L /usr/aarch64-linux-gnu) ||
+    status=1
   ran=$(passed_count "$dir" qemu)
   skipped=$(grep -o '^[^ ]* -.*' "$dir/plan.txt" | tr ':' '\n' | wc -l)
   say "$ran tests passed on aarch64 under qemu; $skipped slow tests (over $qemu_max_ms ms natively) left out"

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
 
 #if defined(__linux__)
 TEST(ScryptMemory, WorkingMemoryStaysOutOfDumpsAndForkedChildren) {
+  if (!page_advice_is_visible()) GTEST_SKIP() << "this system does not show page advice";
   // Below and above the huge-page size: the two ways the region is mapped.
   for (const size_t size : {size_t{128} << 10, size_t{5} << 20}) {
     const std::optional<ScryptArray> array = scrypt_array_map(size);
@@ -133,6 +135,9 @@ size_t mapped_bytes() {
 }
 
 TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
+  // qemu-user reserves the guest's address space itself, so a limit set by the
+  // guest does not bound the guest's mappings.
+  if (std::getenv("TOLVANE_EMULATED") != nullptr) GTEST_SKIP() << "address-space limits under an emulator";
   EXPECT_EXIT(derive_under_an_address_space_cap(), testing::ExitedWithCode(0), "");
 }
 #endif

@@ -98,6 +98,7 @@ TEST(SecretBytes, LiveBuffersNeverSharePages) {
 
 #if defined(__linux__)
 TEST(SecretBytes, PagesStayOutOfDumpsAndAreZeroInAForkedChild) {
+  if (!page_advice_is_visible()) GTEST_SKIP() << "this system does not show page advice";
   std::array<uint8_t, 32> local{};
   fill(local.data(), local.size());
   const SecretBytes secret = SecretBytes::copy_of(local);

@@ -20,8 +20,9 @@ inline constexpr size_t kProbeBytes = 64 * 1024;
 inline constexpr uint8_t kPaint = 0x5A;
 
 // False where the stack cannot be observed this way: AddressSanitizer moves
-// locals to a heap of its own, and memcheck marks memory below the stack
-// pointer undefined (reading it back is reported).
+// locals to a heap of its own, memcheck marks memory below the stack pointer
+// undefined (reading it back is reported), and an emulator's is not the
+// target's.
 inline bool stack_probe_meaningful() {
 #if defined(__SANITIZE_ADDRESS__)
   return false;
@@ -30,6 +31,10 @@ inline bool stack_probe_meaningful() {
   return false;
 #endif
 #endif
+  // Under an emulator (the arm64 stage runs these tests under qemu-user,
+  // which sets TOLVANE_EMULATED) the readings do not describe the target's
+  // stack: a call without the scrub reads as 16 KiB deep.
+  if (std::getenv("TOLVANE_EMULATED") != nullptr) return false;
   const char* preload = std::getenv("LD_PRELOAD");
   return preload == nullptr || std::strstr(preload, "vgpreload") == nullptr;
 }

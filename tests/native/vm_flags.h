@@ -3,6 +3,8 @@
 // in a forked child). Linux only.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -30,6 +32,23 @@ inline std::set<std::string> vm_flags_of(const void* address) {
     }
   }
   return {};
+}
+
+// Whether advice given to a fresh page shows in its flags. It does not under
+// qemu-user, which accepts madvise without passing it on (and whose
+// /proc/self/smaps is the emulator's own); tests of the advice skip there.
+inline bool page_advice_is_visible() {
+#if defined(MADV_DONTDUMP) && defined(MADV_WIPEONFORK)
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return false;
+  madvise(page, 4096, MADV_DONTDUMP);
+  madvise(page, 4096, MADV_WIPEONFORK);
+  const std::set<std::string> flags = vm_flags_of(page);
+  munmap(page, 4096);
+  return flags.count("dd") && flags.count("wf");
+#else
+  return false;
+#endif
 }
 
 }  // namespace tolvane
