@@ -41,7 +41,7 @@ for line in ${TOLVANE_NODE_LINES:-22 24 26}; do
     "$(tap_count skipped "$tap")" $((SECONDS - started))
   if [ "$line_status" -ne 0 ]; then
     status=1
-    # The spec reporter ends with the failing tests and their errors.
+    # The human-readable reporter ends with the failing tests and their errors.
     if grep -q 'failing tests:' "$spec"; then sed -n '/failing tests:/,$p' "$spec"; else cat "$spec"; fi
   fi
 done
