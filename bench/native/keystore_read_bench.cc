@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sealed_shape.h"
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace {
 

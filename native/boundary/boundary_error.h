@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "crypto/result.h"
+#include "base/result.h"
 
 namespace tolvane {
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "boundary/description.h"
-#include "crypto/result.h"
+#include "base/result.h"
 #include "operations/secret_text.h"
 
 namespace tolvane {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/result.h"
+#include "base/result.h"
 
 namespace tolvane {
 

@@ -2,8 +2,8 @@
 
 #include "crypto/random.h"
 #include "operations/operations.h"
-#include "vault/secret_bytes.h"
-#include "vault/seal.h"
+#include "secrets/secret_bytes.h"
+#include "keystore/seal.h"
 
 namespace tolvane {
 

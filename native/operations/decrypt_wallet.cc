@@ -7,8 +7,8 @@
 #include "crypto/scrypt.h"
 #include "crypto/wipe.h"
 #include "operations/operations.h"
-#include "vault/keystore.h"
-#include "vault/secret_bytes.h"
+#include "keystore/keystore.h"
+#include "secrets/secret_bytes.h"
 
 namespace tolvane {
 namespace {

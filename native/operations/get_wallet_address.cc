@@ -1,5 +1,5 @@
 #include "operations/operations.h"
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 #include "operations/key_text.h"
 #include "operations/operations.h"
-#include "vault/seal.h"
+#include "keystore/seal.h"
 
 namespace tolvane {
 

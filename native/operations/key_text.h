@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "crypto/result.h"
-#include "vault/secret_bytes.h"
+#include "base/result.h"
+#include "secrets/secret_bytes.h"
 
 namespace tolvane {
 

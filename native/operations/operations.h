@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "crypto/result.h"
+#include "base/result.h"
 #include "operations/secret_text.h"
 
 namespace tolvane {

@@ -31,7 +31,7 @@
 #include "crypto/hex.h"
 #include "crypto/secp256k1_key.h"
 #include "operations/key_text.h"
-#include "vault/secret_bytes.h"
+#include "secrets/secret_bytes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "crypto/scrypt.h"
 #include "operations/operations.h"
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace {
 

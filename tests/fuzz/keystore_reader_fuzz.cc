@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace {
 

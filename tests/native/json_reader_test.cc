@@ -2,7 +2,7 @@
 // numbers, skipping, the naming of found values and the text of doubles.
 // Most cases go through keystore_from_json, the layer's one user, because
 // the full message with its position is what callers see.
-#include "vault/json_reader.h"
+#include "json/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "vault/decimal_double.h"
-#include "vault/double_text.h"
+#include "json/decimal_double.h"
+#include "json/double_text.h"
 #include "reader_cases.h"
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 namespace {

@@ -1,6 +1,6 @@
 // The keystore records: the exact text the writer makes, write-then-read
 // round trips, and the reader's record messages with their positions.
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vault/secret_memory.h"
+#include "secrets/secret_memory.h"
 
 namespace tolvane {
 

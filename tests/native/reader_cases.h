@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 

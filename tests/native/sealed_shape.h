@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 // SecretBytes: every allocation is wiped whole before it is freed, the range
 // unlocked is the range locked, and buffers never share pages.
-#include "vault/secret_bytes.h"
+#include "secrets/secret_bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "memory_log.h"
-#include "vault/secret_memory.h"
+#include "secrets/secret_memory.h"
 #include "vm_flags.h"
 
 namespace tolvane {

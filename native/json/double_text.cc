@@ -1,4 +1,4 @@
-#include "vault/double_text.h"
+#include "json/double_text.h"
 
 #include <bit>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "vault/secret_bytes.h"
+#include "secrets/secret_bytes.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "crypto/wipe.h"
-#include "vault/secret_memory.h"
+#include "secrets/secret_memory.h"
 
 namespace tolvane {
 

@@ -1,4 +1,4 @@
-#include "vault/decimal_double.h"
+#include "json/decimal_double.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "vault/quoted_text.h"
+#include "json/quoted_text.h"
 
 #include <cstdint>
 
-#include "vault/escaped_code_points.h"
+#include "json/escaped_code_points.h"
 
 namespace tolvane {
 namespace {

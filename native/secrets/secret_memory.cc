@@ -1,4 +1,4 @@
-#include "vault/secret_memory.h"
+#include "secrets/secret_memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

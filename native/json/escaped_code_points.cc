@@ -1,4 +1,4 @@
-#include "vault/escaped_code_points.h"
+#include "json/escaped_code_points.h"
 
 #include <algorithm>
 #include <iterator>

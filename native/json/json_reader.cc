@@ -1,13 +1,13 @@
-#include "vault/json_reader.h"
+#include "json/json_reader.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "vault/decimal_double.h"
-#include "vault/double_text.h"
-#include "vault/quoted_text.h"
+#include "json/decimal_double.h"
+#include "json/double_text.h"
+#include "json/quoted_text.h"
 
 namespace tolvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <charconv>
 
-#include "vault/keystore.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 namespace {

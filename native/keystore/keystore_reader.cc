@@ -2,8 +2,8 @@
 #include <limits>
 #include <utility>
 
-#include "vault/json_reader.h"
-#include "vault/keystore.h"
+#include "json/json_reader.h"
+#include "keystore/keystore.h"
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "vault/seal.h"
+#include "keystore/seal.h"
 
 #include <array>
 
@@ -10,8 +10,8 @@
 #include "crypto/secp256k1_key.h"
 #include "crypto/uuid.h"
 #include "crypto/wipe.h"
-#include "vault/keystore.h"
-#include "vault/secret_bytes.h"
+#include "keystore/keystore.h"
+#include "secrets/secret_bytes.h"
 
 namespace tolvane {
 namespace {
