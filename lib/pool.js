@@ -36,12 +36,11 @@ const SECRET_ARGUMENTS = Object.freeze({
 // parallel, but no more than half of the memory that is free (or the
 // process's memory limit, if that is lower) can give 256 MiB each; at least 1.
 function defaultThreads() {
-  const cores =
-    typeof os.availableParallelism === 'function' ? os.availableParallelism() : os.cpus().length;
+  const cores = os.availableParallelism();
   let memory = os.freemem();
-  const limit =
-    typeof process.constrainedMemory === 'function' ? process.constrainedMemory() : undefined;
-  if (typeof limit === 'number' && limit > 0) memory = Math.min(memory, limit);
+  // Without a limit this is 0, or a figure beyond any real memory.
+  const limit = process.constrainedMemory();
+  if (limit > 0) memory = Math.min(memory, limit);
   const byMemory = Math.floor(memory / 2 / DERIVATION_BYTES);
   return Math.max(1, Math.min(cores, byMemory));
 }
@@ -242,4 +241,4 @@ function createPool(options = {}) {
   return pool;
 }
 
-module.exports = { createPool, defaultThreads };
+module.exports = { createPool };

@@ -3,7 +3,10 @@
 // operation per message, synchronously, replying with the result or with the
 // thrown error's message and code (structured clone would drop `code`).
 // Secret arguments arrive, and the key text of decryptWallet leaves, as
-// transferred UTF-8 bytes (see secret-text.js).
+// transferred UTF-8 bytes (see secret-text.js), which are zeroed once decoded.
+// The decoded strings stay in this thread's V8 heap until it collects them:
+// JavaScript has no way to wipe a string, and dropping references to it does
+// not erase its bytes.
 const { parentPort } = require('node:worker_threads');
 const { loadAddon } = require('./addon');
 const { sealText, openText } = require('./secret-text');
@@ -33,7 +36,5 @@ parentPort.on('message', ({ name, args, secretAt }) => {
       code: isObject ? error.code : undefined,
     };
   }
-  // The arguments hold the password: drop this thread's references at once.
-  args.length = 0;
   parentPort.postMessage(reply, transfer);
 });

@@ -101,4 +101,4 @@ async function gatherSecrets(wants, { command, stdin = process.stdin, stderr = p
   return values;
 }
 
-module.exports = { gatherSecrets, readAll, firstLine, splitLines };
+module.exports = { gatherSecrets, readAll };
