@@ -4,13 +4,12 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { writeFileAtomic } = require('../../lib/cli/write-file.js');
 const { thrownBy } = require('./helpers/errors.js');
+const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
-const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-write-'));
-process.on('exit', () => fs.rmSync(root, { recursive: true, force: true }));
+const root = temporaryDirectory('tolvane-write-');
 let count = 0;
 function directory(mode) {
   const at = path.join(root, `${++count}`);

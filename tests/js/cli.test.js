@@ -4,18 +4,17 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { KEY, ADDRESS, DOCUMENT_TEXT, addressOf, sealDocument, openDocument } = require('../../fixtures');
 const { thrownBy } = require('./helpers/errors.js');
+const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
 const root = path.join(__dirname, '..', '..');
 const bin = path.join(root, 'bin', 'tolvane-vault.js');
 const vault = require(root);
 
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-cli-'));
-process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+const dir = temporaryDirectory('tolvane-cli-');
 let fileCount = 0;
 function file(name, content) {
   const at = path.join(dir, `${++fileCount}-${name}`);
