@@ -2,11 +2,9 @@
 // document, and a 20 MB document made of unrecognised members.
 'use strict';
 const { loadAddon, alternate, printTable } = require('./common.js');
+const { SEALED_SHAPE_TEXT: small } = require('../fixtures');
 
 const vault = loadAddon();
-const small = '{"version":3,"id":"3f2b6a1e-8c4d-4f5e-9a7b-1c2d3e4f5a6b","address":"0x7e5f4552091a69125d5dfcb7b8c2659029395bdf","crypto":{"cipher":"aes-256-gcm","ciphertext":"' +
-  'ab'.repeat(32) + '","cipherparams":{"iv":"' + 'cd'.repeat(12) + '","tag":"' + 'ef'.repeat(16) +
-  '"},"kdf":"scrypt","kdfparams":{"n":262144,"r":8,"p":1,"dklen":32,"salt":"' + '01'.repeat(32) + '"}}}';
 
 // About 20 MB of unrecognised members: strings, numbers, nesting.
 const items = [];

@@ -4,9 +4,8 @@
 const path = require('node:path');
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
+const addonPath = require('../fixtures/addon-path.js');
 
-const addonPath = process.env.TOLVANE_ADDON ||
-  path.join(__dirname, '..', 'build', 'Release', 'tolvane_vault.node');
 // The prebuilt binary that the package would load on this platform.
 const prebuildPath = path.join(__dirname, '..', 'prebuilds', `${process.platform}-${process.arch}`,
   'tolvane_vault.node');

@@ -4,15 +4,14 @@
 // same parameters. Prints what it measured of that one call as JSON.
 'use strict';
 const crypto = require('node:crypto');
+const { STANDARD_SCRYPT, STANDARD_PASSWORD } = require('../fixtures/standard-cost.js');
 
-const PASSWORD = 'correct horse battery staple';
 const [kind, addonPath] = process.argv.slice(2);
 const document = process.env.FRESH_DOCUMENT;
 const salt = crypto.randomBytes(32);
-const options = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
 const call = kind === 'addon'
-  ? ((vault) => () => vault.decryptWallet(document, PASSWORD))(require(addonPath))
-  : () => crypto.scryptSync(PASSWORD, salt, 32, options);
+  ? ((vault) => () => vault.decryptWallet(document, STANDARD_PASSWORD))(require(addonPath))
+  : () => crypto.scryptSync(STANDARD_PASSWORD, salt, 32, STANDARD_SCRYPT);
 
 const ready = performance.now();  // since the process began: Node's start and the require
 const before = process.resourceUsage();

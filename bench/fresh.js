@@ -16,7 +16,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { addonPath, prebuildPath, median, printTable } = require('./common.js');
-const { sealDocument } = require('../tests/js/keystore-fixtures.js');
+const { standardDocument } = require('../fixtures');
 
 const ROUNDS = Math.max(5, Number(process.env.BENCH_FRESH_ROUNDS || 17));
 const IDLE_MS = Math.max(0, Number(process.env.BENCH_FRESH_IDLE_MS || 0));
@@ -46,7 +46,7 @@ function runChild(args, env) {
 }
 
 function main() {
-  const document = JSON.stringify(sealDocument({ n: 2 ** 18, password: 'correct horse battery staple' }));
+  const document = standardDocument();
   const env = { ...process.env, FRESH_DOCUMENT: document };
   const candidates = [{ name: 'decryptWallet, source build', args: ['addon', addonPath] }];
   if (fs.existsSync(prebuildPath)) {

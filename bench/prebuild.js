@@ -9,10 +9,9 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { addonPath, prebuildPath, alternate, printTable } = require('./common.js');
-const { sealDocument } = require('../tests/js/keystore-fixtures.js');
+const { STANDARD_SCRYPT, STANDARD_PASSWORD: PASSWORD, standardDocument } = require('../fixtures');
 
 const ROUNDS = Math.max(5, Number(process.env.BENCH_ROUNDS || 9));
-const PASSWORD = 'correct horse battery staple';
 
 function main() {
   if (!fs.existsSync(prebuildPath)) {
@@ -21,14 +20,13 @@ function main() {
   }
   const source = require(addonPath);
   const prebuild = require(prebuildPath);
-  const document = JSON.stringify(sealDocument({ n: 2 ** 18, password: PASSWORD }));
+  const document = standardDocument();
   const salt = crypto.randomBytes(32);
-  const options = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
 
   const [sourceMs, prebuildMs, nodeMs] = alternate([
     () => source.decryptWallet(document, PASSWORD),
     () => prebuild.decryptWallet(document, PASSWORD),
-    () => crypto.scryptSync(PASSWORD, salt, 32, options),
+    () => crypto.scryptSync(PASSWORD, salt, 32, STANDARD_SCRYPT),
   ], ROUNDS);
   const ms = (t) => `${t.toFixed(1)} ms`;
   printTable(`decryptWallet, prebuild beside source build, N = 2^18 (medians of ${ROUNDS}, alternating, rotated)`,

@@ -7,11 +7,10 @@ const os = require('node:os');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
 const vault = require('..');
 const { median, printTable } = require('./common.js');
+const { STANDARD_PASSWORD: PASSWORD } = require('../fixtures/standard-cost.js');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 const CALLS = 8;
-const PASSWORD = 'correct horse battery staple';
-
 
 // Runs `work` (which returns a promise) with a fresh loop-delay histogram;
 // resolves with its wall time and the histogram's p99 and maximum in ms.

@@ -8,27 +8,23 @@
 'use strict';
 const crypto = require('node:crypto');
 const { loadAddon, alternate, printTable } = require('./common.js');
-const { sealDocument } = require('../tests/js/keystore-fixtures.js');
+const { STANDARD_SCRYPT, STANDARD_PASSWORD: PASSWORD, standardDocument } = require('../fixtures');
 
 const ROUNDS = Math.max(5, Number(process.env.BENCH_ROUNDS || 8));
-const PASSWORD = 'correct horse battery staple';
 const FLOOR_REPEAT = 256;  // 256 x N = 2^10 is the work of one N = 2^18
-
-// A keystore document sealed with Node's crypto at cost n (r = 8, p = 1).
-const sealedDocument = (n) => JSON.stringify(sealDocument({ n, password: PASSWORD }));
 
 async function main() {
   const vault = loadAddon();
   const { scrypt: nobleScrypt } = await import('@noble/hashes/scrypt.js');
-  const standard = sealedDocument(2 ** 18);
-  const small = sealedDocument(2 ** 10);
+  const standard = standardDocument();
+  const small = standardDocument(2 ** 10);
   const salt = crypto.randomBytes(32);
-  const options = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
+  const { N, r, p } = STANDARD_SCRYPT;
 
   const [ours, node, noble, floor] = alternate([
     () => vault.decryptWallet(standard, PASSWORD),
-    () => crypto.scryptSync(PASSWORD, salt, 32, options),
-    () => nobleScrypt(PASSWORD, salt, { N: 2 ** 18, r: 8, p: 1, dkLen: 32 }),
+    () => crypto.scryptSync(PASSWORD, salt, 32, STANDARD_SCRYPT),
+    () => nobleScrypt(PASSWORD, salt, { N, r, p, dkLen: 32 }),
     () => { for (let k = 0; k < FLOOR_REPEAT; k++) vault.decryptWallet(small, PASSWORD); },
   ], ROUNDS);
 

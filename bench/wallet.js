@@ -5,9 +5,9 @@
 'use strict';
 const crypto = require('node:crypto');
 const { loadAddon, alternate, memoryMiB, memoryOfOneCall, printTable } = require('./common.js');
+const { STANDARD_SCRYPT: SCRYPT, STANDARD_PASSWORD } = require('../fixtures/standard-cost.js');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 7);
-const SCRYPT = { N: 2 ** 18, r: 8, p: 1, maxmem: 512 * 1024 * 1024 };
 
 // The reference: seal and open with Node's crypto, same parameters and work.
 const reference = {
@@ -30,7 +30,7 @@ const reference = {
 
 function main() {
   const vault = loadAddon();
-  const password = 'correct horse battery staple';
+  const password = STANDARD_PASSWORD;
   const keyHex = crypto.randomBytes(32).toString('hex');
   const keyBytes = Buffer.from(keyHex, 'hex');
   const document = vault.importWallet(keyHex, password);

@@ -8,16 +8,14 @@
 //
 //   node scripts/soak.js [--seconds N] [--workers N]
 // TOLVANE_ADDON names the addon (default: build/Release/tolvane_vault.node).
-const path = require('node:path');
-const { runLoad } = require('../tests/js/helpers/run-load.js');
+const addonPath = require('../fixtures/addon-path.js');
+const { runLoad } = require('../fixtures/concurrent-load.js');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
   return at > 0 ? Number(process.argv[at + 1]) : fallback;
 }
 
-const addonPath = process.env.TOLVANE_ADDON ||
-  path.join(__dirname, '..', 'build', 'Release', 'tolvane_vault.node');
 const seconds = option('seconds', 30);
 const workers = option('workers', 8);
 

@@ -4,12 +4,11 @@
 // hex and key texts. Run with node from anywhere; the seeds are committed.
 "use strict";
 const fs = require('fs'); const path = require('path'); const crypto = require('crypto');
-const { sealDocument } = require('../js/keystore-fixtures.js');
+const { KEY, DOCUMENT: sealed, sealDocument } = require('../../fixtures');
 const root = path.join(__dirname, 'corpus');
 function put(dir, name, data) { fs.mkdirSync(path.join(root, dir), { recursive: true }); fs.writeFileSync(path.join(root, dir, name), data); }
 const toArray = (d) => [d.version, d.id, d.address, [d.crypto.cipher, d.crypto.ciphertext, [d.crypto.cipherparams.iv, d.crypto.cipherparams.tag], d.crypto.kdf, [d.crypto.kdfparams.n, d.crypto.kdfparams.r, d.crypto.kdfparams.p, d.crypto.kdfparams.dklen, d.crypto.kdfparams.salt]]];
-const key = Buffer.from('4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318', 'hex');
-const sealed = sealDocument({ plaintext: key, password: 'pw', n: 16, r: 1, p: 1 });
+const key = Buffer.from(KEY, 'hex');
 // keystore reader
 put('keystore_reader', 'object', JSON.stringify(sealed));
 put('keystore_reader', 'array', JSON.stringify(toArray(sealed)));

@@ -1,7 +1,5 @@
-// Where the tests find the built addon: TOLVANE_ADDON when the test script
-// sets it, else the default build output.
+// Where the tests find the built addon (fixtures/addon-path.js). A test that
+// loads the addon directly requires this file or ./addon.js, which is how the
+// sanitizer stage of scripts/test-reliability.sh picks it.
 'use strict';
-const path = require('node:path');
-
-module.exports = process.env.TOLVANE_ADDON ||
-  path.join(__dirname, '..', '..', 'build', 'Release', 'tolvane_vault.node');
+module.exports = require('../../fixtures/addon-path.js');

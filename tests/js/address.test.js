@@ -3,10 +3,12 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const vault = require('./addon.js');
-const { sealDocument } = require('./keystore-fixtures.js');
+const { DOCUMENT } = require('../../fixtures');
+const { assertVaultError } = require('./helpers/errors.js');
 
+// DOCUMENT with this address, then changed by `change`, as text.
 const withAddress = (address, change = () => {}) => {
-  const doc = sealDocument({ n: 2 });
+  const doc = structuredClone(DOCUMENT);
   doc.address = address;
   change(doc);
   return JSON.stringify(doc);
@@ -30,14 +32,11 @@ test('parameters that decryptWallet refuses do not matter to getWalletAddress', 
 
 test('the whole document must read, not just the address', () => {
   const missing = withAddress('0x01', (doc) => { delete doc.crypto.cipherparams.tag; });
-  assert.throws(() => vault.getWalletAddress(missing), {
-    message: /^invalid keystore json: missing field `tag` at line 1 column \d+$/, code: 'GenericFailure',
-  });
+  assertVaultError(() => vault.getWalletAddress(missing),
+    /^invalid keystore json: missing field `tag` at line 1 column \d+$/);
   const wrongType = withAddress('0x01', (doc) => { doc.crypto.kdfparams.n = '1024'; });
-  assert.throws(() => vault.getWalletAddress(wrongType), {
-    message: /^invalid keystore json: invalid type: string "1024", expected uint32_t at line 1 column \d+$/,
-    code: 'GenericFailure',
-  });
+  assertVaultError(() => vault.getWalletAddress(wrongType),
+    /^invalid keystore json: invalid type: string "1024", expected uint32_t at line 1 column \d+$/);
 });
 
 test('a document of 20 MB of unrecognised members reads in one pass', () => {

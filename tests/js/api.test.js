@@ -11,13 +11,12 @@ const { spawnSync } = require('node:child_process');
 const root = path.join(__dirname, '..', '..');
 const vault = require(root);
 const { loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
-
-const SYNC = ['createWallet', 'importWallet', 'decryptWallet', 'hardenProcess', 'getWalletAddress'];
+const { EXPORT_NAMES } = require('../../fixtures');
 
 test('require gives the addon functions themselves, then promises and createPool', () => {
-  assert.deepStrictEqual(Object.keys(vault), [...SYNC, 'promises', 'createPool']);
+  assert.deepStrictEqual(Object.keys(vault), [...EXPORT_NAMES, 'promises', 'createPool']);
   const addon = require(loadedAddonPath());
-  for (const name of SYNC) assert.strictEqual(vault[name], addon[name], name);
+  for (const name of EXPORT_NAMES) assert.strictEqual(vault[name], addon[name], name);
   assert.deepStrictEqual(
     Object.keys(vault.promises).filter((key) => typeof vault.promises[key] === 'function'),
     ['createWallet', 'importWallet', 'decryptWallet', 'getWalletAddress', 'configure', 'close'],
@@ -64,5 +63,6 @@ test('the packed files hold every entry point and what they load', () => {
   for (const file of [...entries, ...sources, ...build]) {
     assert.ok(packed.has(file), `${file} is not packed`);
   }
-  assert.ok(![...packed].some((file) => file.startsWith('tests/') || file.startsWith('build')));
+  // Nor do the tests and what they share with the benchmarks.
+  assert.ok(![...packed].some((file) => /^(tests|fixtures|bench)\/|^build/.test(file)));
 });

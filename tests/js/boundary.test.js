@@ -6,44 +6,18 @@ const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 
 const addonPath = require('./addon-path.js');
+const { DOCUMENT, EXPORT_NAMES } = require('../../fixtures');
+const { thrownBy, assertVaultError } = require('./helpers/errors.js');
 const vault = require(addonPath);
 
-const NAMES = ['createWallet', 'importWallet', 'decryptWallet', 'hardenProcess', 'getWalletAddress'];
-
 // A document the keystore reader accepts; its address is any text.
-function documentWithAddress(address) {
-  return JSON.stringify({
-    version: 3, id: 'x', address,
-    crypto: {
-      cipher: 'c', ciphertext: '', cipherparams: { iv: '', tag: '' },
-      kdf: 'k', kdfparams: { n: 0, r: 0, p: 0, dklen: 0, salt: '' },
-    },
-  });
-}
-
-// Returns what `call` threw; fails if it returned.
-function thrownBy(call) {
-  try {
-    call();
-  } catch (e) {
-    return e;
-  }
-  assert.fail('expected a throw');
-}
-
-// Asserts that `call` threw a plain Error with this code and message.
-function assertError(call, code, message) {
-  const e = thrownBy(call);
-  assert.strictEqual(Object.getPrototypeOf(e), Error.prototype);
-  assert.strictEqual(e.code, code);
-  assert.strictEqual(e.message, message);
-}
+const documentWithAddress = (address) => JSON.stringify({ ...DOCUMENT, address });
 
 const rejected = (description) => `Failed to convert JavaScript value \`${description}\` into std::string`;
 
 test('exports: five functions in table order, each named by its key', () => {
-  assert.deepStrictEqual(Object.keys(vault), NAMES);
-  for (const name of NAMES) {
+  assert.deepStrictEqual(Object.keys(vault), EXPORT_NAMES);
+  for (const name of EXPORT_NAMES) {
     assert.strictEqual(typeof vault[name], 'function');
     assert.strictEqual(vault[name].name, name);
   }
@@ -59,7 +33,7 @@ test('a worker thread registers its own exports and calls them independently', a
   const worker = new Worker(source, { eval: true });
   const [message] = await require('node:events').once(worker, 'message');
   await worker.terminate();
-  assert.deepStrictEqual(message, { keys: NAMES, code: 'StringExpected' });
+  assert.deepStrictEqual(message, { keys: EXPORT_NAMES, code: 'StringExpected' });
 });
 
 test('the shared library exports napi_register_module_v1 alone', (t) => {
@@ -77,9 +51,9 @@ test('the shared library exports napi_register_module_v1 alone', (t) => {
 });
 
 test('a missing argument is rejected as Undefined', () => {
-  assertError(() => vault.createWallet(), 'StringExpected', rejected('Undefined'));
-  assertError(() => vault.importWallet('key'), 'StringExpected', rejected('Undefined'));
-  assertError(() => vault.decryptWallet('{}'), 'StringExpected', rejected('Undefined'));
+  assertVaultError(() => vault.createWallet(), rejected('Undefined'), 'StringExpected');
+  assertVaultError(() => vault.importWallet('key'), rejected('Undefined'), 'StringExpected');
+  assertVaultError(() => vault.decryptWallet('{}'), rejected('Undefined'), 'StringExpected');
 });
 
 test('secret arguments are named by kind alone, and nothing of them is read', () => {
@@ -104,7 +78,7 @@ test('secret arguments are named by kind alone, and nothing of them is read', ()
     [() => vault.decryptWallet('{}', [1, 2]), 'Object'],
   ];
   for (const [call, kind] of cases) {
-    assertError(call, 'StringExpected', rejected(kind));
+    assertVaultError(call, rejected(kind), 'StringExpected');
   }
   assert.strictEqual(touched, 0);
 });
@@ -127,22 +101,22 @@ test('document arguments are described in full', () => {
     [() => {}, 'function anonymous(..) '],
   ];
   for (const [value, description] of cases) {
-    assertError(() => vault.getWalletAddress(value), 'StringExpected', rejected(description));
-    assertError(() => vault.decryptWallet(value, 'pw'), 'StringExpected', rejected(description));
+    assertVaultError(() => vault.getWalletAddress(value), rejected(description), 'StringExpected');
+    assertVaultError(() => vault.decryptWallet(value, 'pw'), rejected(description), 'StringExpected');
   }
 });
 
 test('the first rejected argument is reported and later ones are never looked at', () => {
   let touched = 0;
   const spy = { toJSON() { touched++; return 1; } };
-  assertError(() => vault.decryptWallet(1, 2), 'StringExpected', rejected('Number 1 '));
-  assertError(() => vault.importWallet(1, spy), 'StringExpected', rejected('Number'));
-  assertError(() => vault.getWalletAddress(2, spy), 'StringExpected', rejected('Number 2 '));
+  assertVaultError(() => vault.decryptWallet(1, 2), rejected('Number 1 '), 'StringExpected');
+  assertVaultError(() => vault.importWallet(1, spy), rejected('Number'), 'StringExpected');
+  assertVaultError(() => vault.getWalletAddress(2, spy), rejected('Number 2 '), 'StringExpected');
   assert.strictEqual(touched, 0);
 });
 
 test('a JSON.stringify giving undefined leaves StringExpected with an empty message', () => {
-  assertError(() => vault.getWalletAddress({ toJSON() { return undefined; } }), 'StringExpected', '');
+  assertVaultError(() => vault.getWalletAddress({ toJSON() { return undefined; } }), '', 'StringExpected');
 });
 
 test('an Error thrown while describing reaches the caller as that very object', () => {
@@ -178,7 +152,7 @@ test('a non-Error thrown while describing becomes an Error with its string form'
     [nameThrowing, 'from name'],
   ];
   for (const [value, message] of cases) {
-    assertError(() => vault.getWalletAddress(value), 'GenericFailure', message);
+    assertVaultError(() => vault.getWalletAddress(value), message, 'GenericFailure');
   }
 });
 
@@ -190,28 +164,25 @@ test('hardenProcess fetches no arguments and returns undefined', () => {
   assert.strictEqual(execFileSync(process.execPath, ['-e', script]).toString().trim(), 'undefined undefined');
 });
 
-// The tests below go through the keystore reader.
-
-test('operation errors arrive as plain Errors with code GenericFailure [needs keystore reader]', () => {
-  assertError(() => vault.getWalletAddress(''), 'GenericFailure',
-    'invalid keystore json: EOF while parsing a value at line 1 column 0');
-  assertError(() => vault.decryptWallet('{}', ''), 'GenericFailure',
-    'invalid keystore json: missing field `version` at line 1 column 2');
+test('operation errors arrive as plain Errors with code GenericFailure', () => {
+  assertVaultError(() => vault.getWalletAddress(''),
+    'invalid keystore json: EOF while parsing a value at line 1 column 0', 'GenericFailure');
+  assertVaultError(() => vault.decryptWallet('{}', ''),
+    'invalid keystore json: missing field `version` at line 1 column 2', 'GenericFailure');
 });
 
-test('argument and result strings keep their exact bytes [needs keystore reader]', () => {
+test('argument and result strings keep their exact bytes', () => {
   const address = '0x\u0000é😀 ';
   assert.strictEqual(vault.getWalletAddress(documentWithAddress(address)), address);
   // Bytes after a U+0000 still reach the reader, which finds them trailing.
-  const e = thrownBy(() => vault.getWalletAddress(documentWithAddress('0xabc') + '\u0000x'));
-  assert.strictEqual(e.code, 'GenericFailure');
-  assert.match(e.message, /^invalid keystore json: trailing characters at line 1 column \d+$/);
+  assertVaultError(() => vault.getWalletAddress(documentWithAddress('0xabc') + '\u0000x'),
+    /^invalid keystore json: trailing characters at line 1 column \d+$/, 'GenericFailure');
 });
 
-test('arguments beyond those fetched are ignored [needs keystore reader]', () => {
+test('arguments beyond those fetched are ignored', () => {
   const spy = { toJSON() { throw new Error('looked at'); } };
   const document = documentWithAddress('0xabc');
   assert.strictEqual(vault.getWalletAddress(document, spy, 3), '0xabc');
-  assertError(() => vault.decryptWallet('', 'pw', spy), 'GenericFailure',
-    'invalid keystore json: EOF while parsing a value at line 1 column 0');
+  assertVaultError(() => vault.decryptWallet('', 'pw', spy),
+    'invalid keystore json: EOF while parsing a value at line 1 column 0', 'GenericFailure');
 });

@@ -4,27 +4,18 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { writeFileAtomic } = require('../../lib/cli/write-file.js');
+const { thrownBy } = require('./helpers/errors.js');
+const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
-const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-write-'));
-process.on('exit', () => fs.rmSync(root, { recursive: true, force: true }));
+const root = temporaryDirectory('tolvane-write-');
 let count = 0;
 function directory(mode) {
   const at = path.join(root, `${++count}`);
   fs.mkdirSync(at);
   fs.chmodSync(at, mode);
   return at;
-}
-
-function errorOf(fn) {
-  try {
-    fn();
-  } catch (error) {
-    return error;
-  }
-  assert.fail('did not throw');
 }
 
 test('directories that others can write are refused unless sticky', () => {
@@ -45,7 +36,7 @@ test('directories that others can write are refused unless sticky', () => {
       assert.strictEqual(fs.readFileSync(at, 'utf8'), 'doc\n', label);
       assert.deepStrictEqual(fs.readdirSync(path.dirname(at)), ['w.json'], label);
     } else {
-      const error = errorOf(() => writeFileAtomic(at, 'doc\n'));
+      const error = thrownBy(() => writeFileAtomic(at, 'doc\n'));
       assert.strictEqual(error.code, 'EUNSAFEDIR', label);
       const start = `refusing to write ${at}: the directory ${path.dirname(at)} is writable by`;
       assert.ok(error.message.startsWith(start), error.message);
@@ -68,7 +59,7 @@ test('paths that cannot work are named as the user gave them', () => {
     [home, 'it is a directory'],
   ];
   for (const [at, why] of cases) {
-    const error = errorOf(() => writeFileAtomic(at, 'doc\n', { force: true }));
+    const error = thrownBy(() => writeFileAtomic(at, 'doc\n', { force: true }));
     assert.strictEqual(error.message, `cannot write ${at}: ${why}`);
   }
 });
@@ -79,7 +70,7 @@ test('a file swapped in before placing is detected and left alone', () => {
     const at = path.join(home, 'w.json');
     if (force) fs.writeFileSync(at, 'old');
     let temporary;
-    const error = errorOf(() =>
+    const error = thrownBy(() =>
       writeFileAtomic(at, 'secret doc\n', {
         force,
         // What another user of a shared directory could do at this moment.

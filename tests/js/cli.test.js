@@ -3,32 +3,25 @@
 // a pseudo-terminal (util-linux `script`) to prove that prompts do not echo.
 const { test } = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
-const { addressOf, sealDocument, openDocument } = require('./keystore-fixtures.js');
+const { KEY, ADDRESS, DOCUMENT_TEXT, addressOf, sealDocument, openDocument } = require('../../fixtures');
+const { thrownBy } = require('./helpers/errors.js');
+const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
 const root = path.join(__dirname, '..', '..');
 const bin = path.join(root, 'bin', 'tolvane-vault.js');
 const vault = require(root);
 
-const KEY = crypto.randomBytes(32).toString('hex');
-const ADDRESS = addressOf(KEY);
-const DOC = JSON.stringify(
-  sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: 'pw', address: ADDRESS }),
-);
-
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-cli-'));
-process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+const dir = temporaryDirectory('tolvane-cli-');
 let fileCount = 0;
 function file(name, content) {
   const at = path.join(dir, `${++fileCount}-${name}`);
   if (content !== undefined) fs.writeFileSync(at, content);
   return at;
 }
-const docFile = file('doc.json', DOC);
+const docFile = file('doc.json', DOCUMENT_TEXT);
 const pwFile = file('pw.txt', 'pw\n');
 
 // Runs the command with standard input from `input` (a pipe, never a terminal).
@@ -40,16 +33,6 @@ function run(args, input = '') {
   });
   assert.strictEqual(child.error, undefined);
   return { status: child.status, stdout: child.stdout, stderr: child.stderr };
-}
-
-// The message of the error that `fn` throws.
-function messageOf(fn) {
-  try {
-    fn();
-  } catch (error) {
-    return error.message;
-  }
-  assert.fail('did not throw');
 }
 
 function listDir(at) {
@@ -112,16 +95,16 @@ test('decrypt reads the document from a file or from stdin', () => {
     `0x${KEY}\n`,
   );
   assert.strictEqual(
-    run(['decrypt', '-', '--reveal', '--password-file', pwFile], DOC).stdout,
+    run(['decrypt', '-', '--reveal', '--password-file', pwFile], DOCUMENT_TEXT).stdout,
     `0x${KEY}\n`,
   );
-  assert.strictEqual(run(['address', '-'], DOC).stdout, `${ADDRESS}\n`);
+  assert.strictEqual(run(['address', '-'], DOCUMENT_TEXT).stdout, `${ADDRESS}\n`);
 });
 
 test('operation failures exit 1 with a message that names no secret', () => {
-  const wrongPassword = messageOf(() => vault.decryptWallet(DOC, 'nope'));
+  const wrongPassword = thrownBy(() => vault.decryptWallet(DOCUMENT_TEXT, 'nope')).message;
   const notJson = file('not.json', 'hello');
-  const unreadable = messageOf(() => vault.getWalletAddress('hello'));
+  const unreadable = thrownBy(() => vault.getWalletAddress('hello')).message;
   const missing = path.join(dir, 'missing.json');
   const shared = file('shared');
   fs.mkdirSync(shared);
@@ -198,7 +181,7 @@ test('wrong usage exits 2 and points at the help', () => {
     [['create', '--force'], '', /--force only applies together with --out/],
     [['address'], '', /missing the keystore FILE/],
     [['decrypt', docFile], 'pw\n', /pass --reveal to confirm/],
-    [['decrypt', '-', '--reveal'], DOC, /needs --password-file/],
+    [['decrypt', '-', '--reveal'], DOCUMENT_TEXT, /needs --password-file/],
     [['import'], `${KEY}\n`, /standard input ended before the password \(expected on line 2\)/],
   ];
   for (const [args, input, message] of cases) {

@@ -8,7 +8,8 @@ const assert = require('node:assert');
 const { Worker } = require('node:worker_threads');
 const vault = require('./addon.js');
 const addonPath = require('./addon-path.js');
-const { runLoad } = require('./helpers/run-load.js');
+const { EXPORT_NAMES } = require('../../fixtures');
+const { runLoad } = require('../../fixtures/concurrent-load.js');
 
 // One scrypt working array is 256 MiB; eight threads may hold one each.
 const WORKING_ARRAYS_MIB = 8 * 256;
@@ -43,11 +44,10 @@ function registerOnce(addonPath) {
 }
 
 test('fifty environments registered one after another: exports right, no measurable leak', async (t) => {
-  const expected = ['createWallet', 'importWallet', 'decryptWallet', 'hardenProcess', 'getWalletAddress'];
   const rss = [];
   for (let i = 0; i < 50; i++) {
     const report = await registerOnce(addonPath);
-    assert.deepStrictEqual(report.names, expected.map((name) => [name, name]));
+    assert.deepStrictEqual(report.names, EXPORT_NAMES.map((name) => [name, name]));
     assert.strictEqual(report.address,
       'invalid keystore json: invalid length 0, expected struct Keystore with 4 elements at line 1 column 2');
     rss.push(process.memoryUsage.rss() / 2 ** 20);
@@ -62,5 +62,5 @@ test('fifty environments registered one after another: exports right, no measura
   const sanitized = (process.env.LD_PRELOAD || '').includes('asan');
   if (!sanitized) assert.ok(late - early < 16, `grew ${(late - early).toFixed(1)} MiB over 30 environments`);
   // The main thread's own registration is unaffected.
-  assert.deepStrictEqual(Object.keys(vault).filter((k) => typeof vault[k] === 'function'), expected);
+  assert.deepStrictEqual(Object.keys(vault).filter((k) => typeof vault[k] === 'function'), EXPORT_NAMES);
 });

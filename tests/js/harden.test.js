@@ -4,6 +4,7 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const addonPath = require('./addon-path.js');
+const { DOCUMENT_TEXT, PASSWORD } = require('../../fixtures');
 
 // Runs `body` in a fresh Node.js process with `vault` loaded; returns stdout.
 function inChild(body) {
@@ -27,12 +28,13 @@ test('core-file limits read 0/0 afterwards and cannot be raised again', () => {
 
 test('results are the same before and after hardening', () => {
   const out = inChild(`
-    const doc = ${JSON.stringify(JSON.stringify({ version: 3, id: 'x', address: '0xabc', crypto: { cipher: 'c', ciphertext: '', cipherparams: { iv: '', tag: '' }, kdf: 'k', kdfparams: { n: 0, r: 0, p: 0, dklen: 0, salt: '' } } }))};
-    const before = [vault.getWalletAddress(doc)];
-    try { vault.decryptWallet(doc, 'pw'); } catch (e) { before.push(e.message); }
+    const doc = ${JSON.stringify(DOCUMENT_TEXT)};
+    const outcome = (call) => { try { return call(); } catch (e) { return e.message; } };
+    const results = () => [vault.getWalletAddress(doc), outcome(() => vault.decryptWallet(doc, ${JSON.stringify(PASSWORD)})),
+      outcome(() => vault.decryptWallet(doc, 'wrong'))];
+    const before = results();
     vault.hardenProcess();
-    const after = [vault.getWalletAddress(doc)];
-    try { vault.decryptWallet(doc, 'pw'); } catch (e) { after.push(e.message); }
+    const after = results();
     console.log(JSON.stringify(before) === JSON.stringify(after) ? 'same' : 'differ');`);
   assert.strictEqual(out, 'same');
 });

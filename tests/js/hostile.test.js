@@ -10,32 +10,24 @@ const assert = require('node:assert');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const vault = require('./addon.js');
-const { addressOf, sealDocument } = require('./keystore-fixtures.js');
-
-const KEY = '4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318';
-const ADDRESS = addressOf(KEY);
-// Sealed at a low cost so that opening it costs next to nothing.
-const DOC = sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: 'pw', n: 16, r: 1, p: 1, address: ADDRESS });
-const DOC_TEXT = JSON.stringify(DOC);
+const { KEY, ADDRESS, DOCUMENT, DOCUMENT_TEXT, sealDocument } = require('../../fixtures');
+const { assertVaultError } = require('./helpers/errors.js');
 
 // The process still reads and opens an ordinary document correctly.
 function stillSane() {
-  assert.strictEqual(vault.getWalletAddress(DOC_TEXT), ADDRESS);
-  assert.strictEqual(vault.decryptWallet(DOC_TEXT, 'pw'), '0x' + KEY);
+  assert.strictEqual(vault.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
+  assert.strictEqual(vault.decryptWallet(DOCUMENT_TEXT, 'pw'), '0x' + KEY);
 }
 
+// Asserts the refusal of `fn`, then that the process is still sane.
 function throwsMessage(fn, message) {
-  assert.throws(fn, (error) => {
-    assert.strictEqual(error.message, message);
-    assert.strictEqual(error.code, 'GenericFailure');
-    return true;
-  });
+  assertVaultError(fn, message);
   stillSane();
 }
 
-// DOC with its kdfparams replaced by `params`.
+// DOCUMENT with its kdfparams replaced by `params`.
 function withKdf(params) {
-  return JSON.stringify({ ...DOC, crypto: { ...DOC.crypto, kdfparams: { ...DOC.crypto.kdfparams, ...params } } });
+  return JSON.stringify({ ...DOCUMENT, crypto: { ...DOCUMENT.crypto, kdfparams: { ...DOCUMENT.crypto.kdfparams, ...params } } });
 }
 
 test('documents that ask for huge scrypt costs are refused before any work; their address still reads', () => {
@@ -62,13 +54,13 @@ test('documents that ask for huge scrypt costs are refused before any work; thei
 
 test('a million levels of nesting in unrecognised members read without recursion', () => {
   const depth = 1e6;
-  const body = DOC_TEXT.slice(1);
+  const body = DOCUMENT_TEXT.slice(1);
   // Closed nesting anywhere in the document is skipped: the document opens.
   const closed = [
     '{"x":' + '['.repeat(depth) + ']'.repeat(depth) + ',' + body,
     '{"x":' + '{"a":'.repeat(depth) + 'null' + '}'.repeat(depth) + ',' + body,
     '{"x":' + '[{"a":'.repeat(depth / 2) + '1' + '}]'.repeat(depth / 2) + ',' + body,
-    DOC_TEXT.replace('"kdfparams":{', '"kdfparams":{"deep":' + '['.repeat(depth) + ']'.repeat(depth) + ','),
+    DOCUMENT_TEXT.replace('"kdfparams":{', '"kdfparams":{"deep":' + '['.repeat(depth) + ']'.repeat(depth) + ','),
   ];
   for (const text of closed) {
     assert.strictEqual(vault.getWalletAddress(text), ADDRESS);
@@ -95,7 +87,7 @@ function quoted(c) {
   return `'${named ?? `\\u{${c.charCodeAt(0).toString(16)}}`}'`;
 }
 
-// Each text field, with the way to set it in DOC.
+// Each text field, with the way to set it in DOCUMENT.
 const TEXT_FIELDS = {
   id: (doc, v) => { doc.id = v; },
   address: (doc, v) => { doc.address = v; },
@@ -109,7 +101,7 @@ const TEXT_FIELDS = {
 const HEX_FIELDS = new Set(['ciphertext', 'iv', 'tag', 'salt']);
 
 function docWith(field, value) {
-  const doc = structuredClone(DOC);
+  const doc = structuredClone(DOCUMENT);
   TEXT_FIELDS[field](doc, value);
   return doc;
 }
@@ -149,9 +141,9 @@ test('every control character escaped in every text field reads back; hex fields
 test('control characters between tokens and in number places', () => {
   for (const c of CONTROL) {
     const isWhitespace = ['\t', '\n', '\r'].includes(c);
-    const beforeKey = '{' + c + DOC_TEXT.slice(1);
-    const inNumber = DOC_TEXT.replace('"n":16', '"n":' + c + '16');
-    const numberOffset = DOC_TEXT.indexOf('"n":16') + 4;
+    const beforeKey = '{' + c + DOCUMENT_TEXT.slice(1);
+    const inNumber = DOCUMENT_TEXT.replace('"n":16', '"n":' + c + '16');
+    const numberOffset = DOCUMENT_TEXT.indexOf('"n":16') + 4;
     if (isWhitespace) {
       assert.strictEqual(vault.getWalletAddress(beforeKey), ADDRESS);
       assert.strictEqual(vault.decryptWallet(inNumber, 'pw'), '0x' + KEY);
@@ -223,7 +215,7 @@ function measured(build, body) {
 test('200 MB of unrecognised members: read in one pass; the only memory is the text itself', (t) => {
   const build = `() => {
     const member = '"u":"' + 'x'.repeat(1018) + '",'; // 1 KiB a member, all with the same key
-    return '{' + member.repeat(200 * 1024) + ${JSON.stringify(DOC_TEXT.slice(1))};
+    return '{' + member.repeat(200 * 1024) + ${JSON.stringify(DOCUMENT_TEXT.slice(1))};
   }`;
   const read = measured(build, '(input) => vault.getWalletAddress(input)');
   assert.strictEqual(read.outcome, ADDRESS);
@@ -241,10 +233,10 @@ test('200 MB of unrecognised members: read in one pass; the only memory is the t
 
 test('peak memory of deep nesting and of a 10 MB password stays small', (t) => {
   const cases = [
-    ['a million levels of nesting', `() => '{"x":' + '['.repeat(1e6) + ']'.repeat(1e6) + ',' + ${JSON.stringify(DOC_TEXT.slice(1))}`,
+    ['a million levels of nesting', `() => '{"x":' + '['.repeat(1e6) + ']'.repeat(1e6) + ',' + ${JSON.stringify(DOCUMENT_TEXT.slice(1))}`,
       `(input) => vault.decryptWallet(input, 'pw')`, '0x' + KEY],
     ['a 10 MB password', `() => 'x'.repeat(10 * 2 ** 20)`,
-      `(input) => vault.decryptWallet(${JSON.stringify(DOC_TEXT)}, input)`, 'threw: decrypt failed: authentication failed'],
+      `(input) => vault.decryptWallet(${JSON.stringify(DOCUMENT_TEXT)}, input)`, 'threw: decrypt failed: authentication failed'],
     ['a 2 TiB scrypt cost', `() => ${JSON.stringify(withKdf({ n: 2 ** 31, r: 8 }))}`,
       `(input) => vault.decryptWallet(input, 'pw')`, 'threw: invalid scrypt params: cost exceeds the supported limit'],
   ];

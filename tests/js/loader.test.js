@@ -11,22 +11,12 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const builtAddon = require('./addon-path.js');
+const { ADDRESS, DOCUMENT_TEXT } = require('../../fixtures');
 
 const root = path.join(__dirname, '..', '..');
 const platform = `${process.platform}-${process.arch}`;
 const SOURCE = path.join('build', 'Release', 'tolvane_vault.node');
 const PREBUILD = path.join('prebuilds', platform, 'tolvane_vault.node');
-// Enough of a keystore document for getWalletAddress, which reads but does
-// not open it: a call that shows the loaded binary works.
-const DOCUMENT = {
-  version: 3,
-  id: '',
-  address: '0xab',
-  crypto: {
-    cipher: '', ciphertext: '', cipherparams: { iv: '', tag: '' },
-    kdf: '', kdfparams: { n: 1, r: 1, p: 1, dklen: 32, salt: '' },
-  },
-};
 
 // Lays out a package copy with `files` (relative path -> contents, or null
 // for a copy of the built addon) and loads it with TOLVANE_VAULT_ADDON set to
@@ -47,7 +37,7 @@ function loadCopy(files, choice) {
         const loaded = require(${JSON.stringify(path.join(copy, 'lib', 'addon.js'))}).loadedAddonPath();
         process.stdout.write(JSON.stringify({
           loaded: require('path').relative(${JSON.stringify(copy)}, loaded),
-          works: vault.getWalletAddress(${JSON.stringify(JSON.stringify(DOCUMENT))}),
+          works: vault.getWalletAddress(${JSON.stringify(DOCUMENT_TEXT)}),
         }));
       } catch (e) {
         process.stdout.write(JSON.stringify({ code: e.code, message: e.message, cause: e.cause && e.cause.code }));
@@ -74,7 +64,7 @@ test('the source build wins, else the prebuild; TOLVANE_VAULT_ADDON picks one of
   ];
   for (const { files, choice, loaded } of cases) {
     const label = `${Object.keys(files).join(' + ')} with ${JSON.stringify(choice)}`;
-    assert.deepStrictEqual(loadCopy(files, choice), { loaded, works: '0xab' }, label);
+    assert.deepStrictEqual(loadCopy(files, choice), { loaded, works: ADDRESS }, label);
   }
 });
 

@@ -25,7 +25,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const addonPath = require('./addon-path.js');
-const { sealDocument } = require('./keystore-fixtures.js');
+const { sealDocument } = require('../../fixtures');
 const secrets = require('./helpers/scan-secrets.js');
 const { readClassified, runsOf } = require('./helpers/process-memory.js');
 

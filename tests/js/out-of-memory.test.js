@@ -8,10 +8,10 @@ const assert = require('node:assert');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const addonPath = require('./addon-path.js');
-const { addressOf, sealDocument } = require('./keystore-fixtures.js');
+const { KEY, ADDRESS, sealDocument } = require('../../fixtures');
 
-const KEY = '4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318';
-const ordinary = sealDocument({ plaintext: Buffer.from(KEY, 'hex'), address: addressOf(KEY) });
+// r = 8 as in the standard cost, so that n = 2^20 asks for 1 GiB.
+const ordinary = sealDocument({ plaintext: Buffer.from(KEY, 'hex'), address: ADDRESS });
 // Only the cost changes: the call fails before the ciphertext matters.
 const hostile = structuredClone(ordinary);
 hostile.crypto.kdfparams.n = 2 ** 20;

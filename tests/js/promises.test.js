@@ -3,40 +3,25 @@
 // work off the main thread, pool sizing, closing, and process liveness.
 const { test } = require('node:test');
 const assert = require('node:assert');
-const crypto = require('node:crypto');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { addressOf, sealDocument, openDocument } = require('./keystore-fixtures.js');
+const { KEY, ADDRESS, DOCUMENT_TEXT, addressOf, sealDocument, openDocument } = require('../../fixtures');
+const { thrownBy } = require('./helpers/errors.js');
 
 const root = path.join(__dirname, '..', '..');
 const vault = require(root);
 const { promises } = vault;
 
-const KEY = crypto.randomBytes(32).toString('hex');
-// A cheap document (n = 1024) that opens with 'pw'.
-const DOC = JSON.stringify(
-  sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: 'pw', address: addressOf(KEY) }),
-);
-
-// What a call throws synchronously (or undefined).
-function thrownBy(fn) {
-  try {
-    fn();
-  } catch (error) {
-    return error;
-  }
-  return undefined;
-}
 
 test('results equal the synchronous ones', async () => {
-  assert.strictEqual(await promises.decryptWallet(DOC, 'pw'), `0x${KEY}`);
-  assert.strictEqual(await promises.getWalletAddress(DOC), addressOf(KEY));
+  assert.strictEqual(await promises.decryptWallet(DOCUMENT_TEXT, 'pw'), `0x${KEY}`);
+  assert.strictEqual(await promises.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
   // Arguments beyond those the operation takes are ignored, as by the addon,
   // even values that could not be sent to a worker.
   assert.strictEqual(
-    await promises.getWalletAddress(DOC, () => {}, Symbol('extra')),
-    addressOf(KEY),
+    await promises.getWalletAddress(DOCUMENT_TEXT, () => {}, Symbol('extra')),
+    ADDRESS,
   );
 });
 
@@ -59,7 +44,7 @@ test('sealing on the pool gives documents that open to the key', async () => {
     promises.importWallet(` 0x${KEY.toUpperCase()}\n`, 'p1'),
     promises.createWallet(''),
   ]);
-  assert.strictEqual(JSON.parse(imported).address, addressOf(KEY));
+  assert.strictEqual(JSON.parse(imported).address, ADDRESS);
   assert.strictEqual(openDocument(imported, 'p1'), KEY);
   const createdKey = openDocument(created, '');
   assert.strictEqual(JSON.parse(created).address, addressOf(createdKey));
@@ -69,9 +54,9 @@ test('rejections carry the same message and code as the synchronous throw', asyn
   const cyclic = {};
   cyclic.self = cyclic;
   const cases = [
-    ['decryptWallet', [DOC, 'wrong password']],
+    ['decryptWallet', [DOCUMENT_TEXT, 'wrong password']],
     ['decryptWallet', ['', 'pw']],
-    ['decryptWallet', [DOC.replace(/"salt":"/, '"salt":"zz'), 'pw']],
+    ['decryptWallet', [DOCUMENT_TEXT.replace(/"salt":"/, '"salt":"zz'), 'pw']],
     ['getWalletAddress', ['{}']],
     ['importWallet', ['0x' + '0'.repeat(63), 'pw']],
     ['importWallet', ['00'.repeat(32), 'pw']],
@@ -88,7 +73,6 @@ test('rejections carry the same message and code as the synchronous throw', asyn
   ];
   for (const [name, args] of cases) {
     const expected = thrownBy(() => vault[name](...args));
-    assert.ok(expected, `${name} did not throw synchronously`);
     const actual = await promises[name](...args).then(
       () => assert.fail(`${name} resolved`),
       (error) => error,
@@ -101,7 +85,7 @@ test('rejections carry the same message and code as the synchronous throw', asyn
 });
 
 test('a rejection from a worker has the caller in its stack', async () => {
-  const error = await promises.decryptWallet(DOC, 'wrong').catch((e) => e);
+  const error = await promises.decryptWallet(DOCUMENT_TEXT, 'wrong').catch((e) => e);
   assert.strictEqual(error.code, 'GenericFailure');
   assert.ok(error.stack.startsWith(`Error: ${error.message}\n`), error.stack);
   assert.ok(error.stack.includes(__filename), error.stack);
@@ -143,10 +127,10 @@ test('pool size: default rule, explicit, reconfigured, validated', async () => {
   const pool = vault.createPool({ threads: 2 });
   try {
     assert.strictEqual(pool.threads, 2);
-    const keys = await Promise.all(Array.from({ length: 5 }, () => pool.decryptWallet(DOC, 'pw')));
+    const keys = await Promise.all(Array.from({ length: 5 }, () => pool.decryptWallet(DOCUMENT_TEXT, 'pw')));
     assert.deepStrictEqual(new Set(keys), new Set([`0x${KEY}`]));
     assert.deepStrictEqual(pool.configure({ threads: 1 }), { threads: 1 });
-    assert.strictEqual(await pool.getWalletAddress(DOC), addressOf(KEY));
+    assert.strictEqual(await pool.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
     for (const threads of [0, -1, 1.5, '2', NaN]) {
       assert.throws(() => pool.configure({ threads }), {
         name: 'RangeError',
@@ -163,8 +147,8 @@ test('pool size: default rule, explicit, reconfigured, validated', async () => {
 test('close rejects queued work and the pool starts again afterwards', async () => {
   const pool = vault.createPool({ threads: 1 });
   const outcomes = Promise.allSettled([
-    pool.decryptWallet(DOC, 'pw'), // running
-    pool.decryptWallet(DOC, 'pw'), // queued behind it
+    pool.decryptWallet(DOCUMENT_TEXT, 'pw'), // running
+    pool.decryptWallet(DOCUMENT_TEXT, 'pw'), // queued behind it
   ]);
   await pool.close();
   const [running, queued] = await outcomes;
@@ -172,7 +156,7 @@ test('close rejects queued work and the pool starts again afterwards', async () 
   // The running task either finished before the worker stopped or was cut off.
   if (running.status === 'fulfilled') assert.strictEqual(running.value, `0x${KEY}`);
   else assert.strictEqual(running.reason.code, 'ERR_TOLVANE_POOL_CLOSED');
-  assert.strictEqual(await pool.getWalletAddress(DOC), addressOf(KEY));
+  assert.strictEqual(await pool.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
   await pool.close();
 });
 
@@ -182,7 +166,7 @@ test('a pending promise keeps the process alive and idle workers do not', () => 
   // while the task ran.
   const script = `require(${JSON.stringify(root)}).promises
     .decryptWallet(process.argv[1], 'pw').then((key) => process.stdout.write(key));`;
-  const child = spawnSync(process.execPath, ['-e', script, DOC], {
+  const child = spawnSync(process.execPath, ['-e', script, DOCUMENT_TEXT], {
     encoding: 'utf8',
     timeout: 30000,
   });

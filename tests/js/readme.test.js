@@ -7,9 +7,9 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
 const root = path.join(__dirname, '..', '..');
 const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
@@ -26,11 +26,10 @@ test('every JavaScript block is marked js (to run) or as something else', () => 
   assert.ok(blocks.some(({ language }) => language === 'js'), 'no js block found');
 });
 
-const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-readme-'));
+const folder = temporaryDirectory('tolvane-readme-');
 fs.mkdirSync(path.join(folder, 'node_modules'));
 fs.symlinkSync(root, path.join(folder, 'node_modules', 'tolvane-vault'), 'dir');
 fs.writeFileSync(path.join(folder, 'package.json'), '{ "private": true }\n');
-process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
 
 for (const { language, code, line } of blocks) {
   if (language !== 'js') continue;

@@ -3,20 +3,11 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const vault = require('./addon.js');
-const { addressOf, sealDocument, openDocument } = require('./keystore-fixtures.js');
+const { addressOf, sealDocument, openDocument } = require('../../fixtures');
+const { assertVaultError } = require('./helpers/errors.js');
 
 const ORDER_MINUS_1 = 'fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140';
 const ORDER = 'fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141';
-
-// Asserts that `fn` throws a plain Error with this message and code GenericFailure.
-function throwsOperationError(fn, message) {
-  assert.throws(fn, (error) => {
-    assert.strictEqual(Object.getPrototypeOf(error), Error.prototype);
-    assert.strictEqual(error.message, message);
-    assert.strictEqual(error.code, 'GenericFailure');
-    return true;
-  });
-}
 
 // Checks the written form of a sealed document and returns it parsed.
 function checkSealedShape(text) {
@@ -49,7 +40,7 @@ test('createWallet seals a fresh key that Node crypto opens and @noble agrees on
   assert.strictEqual(doc.address, addressOf(key));
   assert.strictEqual(vault.getWalletAddress(first), doc.address);
   assert.strictEqual(vault.decryptWallet(first, password), '0x' + key);
-  throwsOperationError(() => vault.decryptWallet(first, 'pa\u0308sswörd \u{1F511}'),
+  assertVaultError(() => vault.decryptWallet(first, 'pa\u0308sswörd \u{1F511}'),
     'decrypt failed: authentication failed');
 
   const second = JSON.parse(vault.createWallet(''));
@@ -104,7 +95,7 @@ test('importWallet rejects malformed key text with its exact message', () => {
     [ORDER.toUpperCase(), 'invalid private key: signature error'],
   ];
   for (const [text, message] of cases) {
-    throwsOperationError(() => vault.importWallet(text, 'pw'), message);
+    assertVaultError(() => vault.importWallet(text, 'pw'), message);
   }
 });
 
@@ -176,9 +167,9 @@ test('decryptWallet reports each bad field with its exact message, first bad fie
     [edit((c, k) => { k.n = 32; }), 'decrypt failed: authentication failed'],
   ];
   for (const [text, message] of cases) {
-    throwsOperationError(() => vault.decryptWallet(text, 'pw'), message);
+    assertVaultError(() => vault.decryptWallet(text, 'pw'), message);
   }
-  throwsOperationError(() => vault.decryptWallet(JSON.stringify(base), 'PW'), 'decrypt failed: authentication failed');
+  assertVaultError(() => vault.decryptWallet(JSON.stringify(base), 'PW'), 'decrypt failed: authentication failed');
 });
 
 test('decryptWallet and getWalletAddress refuse an unreadable document alike', () => {
@@ -187,7 +178,7 @@ test('decryptWallet and getWalletAddress refuse an unreadable document alike', (
     ['{}', 'missing field `version` at line 1 column 2'],
     ['[]', 'invalid length 0, expected struct Keystore with 4 elements at line 1 column 2'],
   ]) {
-    throwsOperationError(() => vault.decryptWallet(text, 'pw'), `invalid keystore json: ${message}`);
-    throwsOperationError(() => vault.getWalletAddress(text), `invalid keystore json: ${message}`);
+    assertVaultError(() => vault.decryptWallet(text, 'pw'), `invalid keystore json: ${message}`);
+    assertVaultError(() => vault.getWalletAddress(text), `invalid keystore json: ${message}`);
   }
 });

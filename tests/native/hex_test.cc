@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "expect_failure.h"
+
 namespace tolvane {
 namespace {
 
@@ -76,18 +78,12 @@ TEST(HexDecode, ErrorTexts) {
       {"0g", "Invalid character 'g' at position 1"},
       {std::string("0\0", 2), "Invalid character '\\0' at position 1"},
   };
-  for (const Case& c : cases) {
-    Result<std::vector<uint8_t>> decoded = hex_decode(c.text);
-    ASSERT_FALSE(decoded.ok()) << c.text;
-    EXPECT_EQ(decoded.error(), c.error) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_TRUE(failed_with(hex_decode(c.text), c.error)) << c.text;
 }
 
 TEST(HexDecodeInto, FailureLeavesTheBufferZero) {
   uint8_t out[3] = {0x55, 0x55, 0x55};
-  Status decoded = hex_decode_into("ffffzz", out);
-  ASSERT_FALSE(decoded.ok());
-  EXPECT_EQ(decoded.error(), "Invalid character 'z' at position 4");
+  EXPECT_TRUE(failed_with(hex_decode_into("ffffzz", out), "Invalid character 'z' at position 4"));
   EXPECT_EQ(out[0] | out[1] | out[2], 0);
 }
 

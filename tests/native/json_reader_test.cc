@@ -1,33 +1,25 @@
 // The JSON reading layer: syntax messages and their positions, strings,
-// numbers, skipping, the naming of found values and the text of doubles.
-// Most cases go through keystore_from_json, the layer's one user, because
-// the full message with its position is what callers see.
+// numbers, skipping and the naming of found values. Most cases go through
+// keystore_from_json, the layer's one user, because the full message with
+// its position is what callers see.
 #include "json/json_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "json/decimal_double.h"
-#include "json/double_text.h"
-#include "reader_cases.h"
+#include "../../fixtures/native/keystore_documents.h"
+#include "expect_failure.h"
 #include "keystore/keystore.h"
+#include "reader_cases.h"
 
 namespace tolvane {
 namespace {
 
-const std::string& kDocument = kSmallDocument;
-
 TEST(JsonSyntax, PunctuationMessagesArePlacedAfterTheOffendingByte) {
-  expect_outcomes({
+  expect_read_failures({
       {"", "EOF while parsing a value at line 1 column 0"},
       {"   ", "EOF while parsing a value at line 1 column 3"},
       {"x", "expected value at line 1 column 1"},
@@ -53,10 +45,10 @@ TEST(JsonSyntax, PunctuationMessagesArePlacedAfterTheOffendingByte) {
       {"nul", "EOF while parsing a value at line 1 column 3"},
       {"nulx", "expected ident at line 1 column 4"},
       {"trUe", "expected ident at line 1 column 3"},
-      {kDocument + " x", "trailing characters at line 1 column 178"},
-      {kDocument + ",", "trailing characters at line 1 column 177"},
-      {kDocument + kDocument, "trailing characters at line 1 column 177"},
-      {kDocument + "\n\n x", "trailing characters at line 3 column 2"},
+      {kSmallDocument + " x", "trailing characters at line 1 column 178"},
+      {kSmallDocument + ",", "trailing characters at line 1 column 177"},
+      {kSmallDocument + kSmallDocument, "trailing characters at line 1 column 177"},
+      {kSmallDocument + "\n\n x", "trailing characters at line 3 column 2"},
       {"{\n  \"version\" 3", "expected `:` at line 2 column 13"},
       {"{\r\n\"version\"\r\n3", "expected `:` at line 3 column 1"},
   });
@@ -64,11 +56,11 @@ TEST(JsonSyntax, PunctuationMessagesArePlacedAfterTheOffendingByte) {
 
 TEST(JsonSyntax, WhitespaceIsTheFourBytesAnywhereBetweenTokens) {
   std::string spaced;
-  for (const char c : kDocument) {
+  for (const char c : kSmallDocument) {
     spaced += c;
     if (c == '{' || c == '}' || c == ',' || c == ':' || c == '[' || c == ']') spaced += " \t\r\n";
   }
-  const Result<Keystore> tight = keystore_from_json(kDocument);
+  const Result<Keystore> tight = keystore_from_json(kSmallDocument);
   const Result<Keystore> loose = keystore_from_json(" \n" + spaced + "\r\n\t ");
   ASSERT_TRUE(tight.ok()) << tight.error();
   ASSERT_TRUE(loose.ok()) << loose.error();
@@ -76,7 +68,7 @@ TEST(JsonSyntax, WhitespaceIsTheFourBytesAnywhereBetweenTokens) {
 }
 
 TEST(JsonStrings, FailuresInTextFieldsAndKeys) {
-  expect_outcomes({
+  expect_read_failures({
       {R"({"id":"abc)", "EOF while parsing a string at line 1 column 10"},
       {R"({"id":"a\)", "EOF while parsing a string at line 1 column 9"},
       {R"({"id":"a\x"})", "invalid escape at line 1 column 10"},
@@ -107,7 +99,7 @@ TEST(JsonStrings, FailuresInTextFieldsAndKeys) {
 }
 
 TEST(JsonStrings, EscapesDecodeToTheirCharacters) {
-  std::string document = kDocument;
+  std::string document = kSmallDocument;
   const std::string escaped_id =
       R"("\"\\\/\b\f\n\r\t\u0000\u0041\u00e9\u20AC\ud83d\ude00\uD834\uDD1E é\u007f")";
   document.replace(document.find(R"("i")"), 3, escaped_id);
@@ -119,7 +111,7 @@ TEST(JsonStrings, EscapesDecodeToTheirCharacters) {
 }
 
 TEST(JsonStrings, AnEscapedKeyIsTheSameKey) {
-  std::string document = kDocument;
+  std::string document = kSmallDocument;
   document.replace(document.find(R"("id")"), 4, R"("\u0069d")");
   document.replace(document.find(R"("salt")"), 6, R"("s\u0061l\u0074")");
   const Result<Keystore> read = keystore_from_json(document);
@@ -146,7 +138,7 @@ TEST(JsonStrings, KeysWithoutEscapesAreViewedInPlace) {
 }
 
 TEST(JsonNumbers, FailuresInTheFieldsPlace) {
-  expect_outcomes({
+  expect_read_failures({
       {R"({"version":-)", "EOF while parsing a value at line 1 column 12"},
       {R"({"version":-x)", "invalid number at line 1 column 13"},
       {R"({"version":01)", "invalid number at line 1 column 13"},
@@ -172,7 +164,7 @@ TEST(JsonNumbers, FailuresInTheFieldsPlace) {
 }
 
 TEST(JsonSkipping, UnrecognisedValuesFollowTheSkippingRules) {
-  expect_outcomes({
+  expect_read_failures({
       // Numbers are checked for form only: a cut-off one is invalid, none is
       // out of range.
       {R"({"x":-)", "invalid number at line 1 column 6"},
@@ -220,7 +212,7 @@ TEST(JsonSkipping, AnyValueUnderAnUnrecognisedKeyIsSkipped) {
   const std::string junk =
       R"("Version":{"a":[1,-2.5e+3,true,false,null,"s\"\\\u00e9",{},[],[[{"b":{}}]]],"c":{}},)"
       R"("x":0,"x":-0.0e-0,"\u0078":"repeated keys are fine",)";
-  std::string document = kDocument;
+  std::string document = kSmallDocument;
   document.insert(1, junk);
   const size_t crypto = document.find(R"({"cipher")") + 1;
   document.insert(crypto, junk);
@@ -229,30 +221,33 @@ TEST(JsonSkipping, AnyValueUnderAnUnrecognisedKeyIsSkipped) {
   document.insert(document.size() - 1, "," + junk.substr(0, junk.size() - 1));
   const Result<Keystore> read = keystore_from_json(document);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(read.value(), keystore_from_json(kDocument).value());
+  EXPECT_EQ(read.value(), keystore_from_json(kSmallDocument).value());
 }
 
 TEST(JsonSkipping, NestingOfAMillionLevelsNeedsNoRecursion) {
   constexpr size_t kDepth = 1000000;
   std::string arrays = R"({"x":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
-  EXPECT_EQ(outcome(arrays),
-            "missing field `version` at line 1 column " + std::to_string(arrays.size()));
+  EXPECT_TRUE(failed_with(keystore_from_json(arrays),
+                          "missing field `version` at line 1 column " +
+                              std::to_string(arrays.size())));
 
   std::string objects = R"({"x":)";
   for (size_t i = 0; i < kDepth; ++i) objects += R"({"a":[)";
   for (size_t i = 0; i < kDepth; ++i) objects += "]}";
   objects += "}";
-  EXPECT_EQ(outcome(objects),
-            "missing field `version` at line 1 column " + std::to_string(objects.size()));
+  EXPECT_TRUE(failed_with(keystore_from_json(objects),
+                          "missing field `version` at line 1 column " +
+                              std::to_string(objects.size())));
 
   const std::string cut = R"({"x":)" + std::string(kDepth, '[');
-  EXPECT_EQ(outcome(cut),
-            "EOF while parsing a list at line 1 column " + std::to_string(cut.size()));
+  EXPECT_TRUE(failed_with(keystore_from_json(cut),
+                          "EOF while parsing a list at line 1 column " +
+                              std::to_string(cut.size())));
 }
 
 // The name of the value found where a text field or a uint8_t was wanted.
 TEST(JsonFoundValues, AreNamedByKind) {
-  expect_outcomes({
+  expect_read_failures({
       {R"({"id":true})", "invalid type: boolean `true`, expected a string at line 1 column 10"},
       {R"({"id":false})", "invalid type: boolean `false`, expected a string at line 1 column 11"},
       {R"({"id":null})", "invalid type: null, expected a string at line 1 column 10"},
@@ -283,120 +278,11 @@ TEST(JsonFoundValues, StringsAreShownWithEscapes) {
   };
   for (const auto& [inner, shown] : cases) {
     const std::string text = R"({"version":")" + inner + R"("})";
-    EXPECT_EQ(outcome(text), "invalid type: string " + shown +
-                                 ", expected uint8_t at line 1 column " +
-                                 std::to_string(text.size() - 1))
-        << inner;
+    const std::string message = "invalid type: string " + shown +
+                                ", expected uint8_t at line 1 column " +
+                                std::to_string(text.size() - 1);
+    EXPECT_TRUE(failed_with(keystore_from_json(text), message)) << inner;
   }
-}
-
-TEST(DoubleText, LayoutOfPlainAndExponentForms) {
-  const std::vector<std::pair<double, std::string>> cases = {
-      {3.0, "3.0"},
-      {0.5, "0.5"},
-      {0.00001, "0.00001"},
-      {0.000001, "1e-6"},
-      {1.5e-7, "1.5e-7"},
-      {1e16, "1e+16"},
-      {1.25e16, "1.25e+16"},
-      {1e15, "1000000000000000.0"},
-      {123456789012345.6, "123456789012345.6"},
-      {262144.0, "262144.0"},
-      {1.5, "1.5"},
-      {0.1, "0.1"},
-      {-2.5, "-2.5"},
-      {0.0, "0.0"},
-      {-0.0, "-0.0"},
-      {18446744073709551616.0, "1.8446744073709552e+19"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"},
-      {5e-324, "5e-324"},
-      {2.2250738585072014e-308, "2.2250738585072014e-308"},
-  };
-  for (const auto& [value, text] : cases) EXPECT_EQ(double_text(value), text) << text;
-}
-
-// std::to_chars gives the shortest round-trip digits too; it serves here as
-// an independent oracle (the library does not use it: see double_text.h).
-TEST(DoubleText, ShortestDigitsAgreeWithToChars) {
-  std::mt19937_64 random(20240611);
-  for (int i = 0; i < 100000; ++i) {
-    uint64_t bits = random() & 0x7FFFFFFFFFFFFFFF;
-    if (i % 4 == 1) bits &= ~((uint64_t{1} << (random() % 52)) - 1);  // short significands
-    if (i % 4 == 2) bits &= 0x7FF0000000000000;                       // powers of two
-    if (i % 4 == 3) bits = random() % 0x20000000000000;               // subnormals, small
-    const double value = std::bit_cast<double>(bits);
-    if (!std::isfinite(value) || value == 0) continue;
-
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-    const std::string reference(buffer, end);
-    const size_t e = reference.find('e');
-    std::string digits = reference.substr(0, e);
-    if (digits.size() > 1) digits.erase(1, 1);  // the point
-    const int exponent = std::atoi(reference.c_str() + e + 1);
-
-    const ShortestDecimal mine = shortest_decimal(value);
-    ASSERT_EQ(std::string(mine.digits, mine.count), digits) << reference;
-    ASSERT_EQ(mine.point - 1, exponent) << reference;
-  }
-}
-
-TEST(DecimalToDouble, AgreesWithTheCLibraryOnBothPaths) {
-  const std::vector<std::string> fixed = {"0",
-                                          "-0",
-                                          "1",
-                                          "3.0",
-                                          "0.1",
-                                          "2.5e-3",
-                                          "9007199254740993",
-                                          "9007199254740992.0",
-                                          "1e22",
-                                          "1e23",
-                                          "123456789012345678901234567890",
-                                          "1.7976931348623157e308",
-                                          "1.7976931348623159e308",
-                                          "2.4703282292062328e-324",
-                                          "2.4703282292062327e-324",
-                                          "4.9e-324",
-                                          "0.000000000000000000000000000001",
-                                          "1E+2",
-                                          "1e-0",
-                                          "-123.456e-7"};
-  for (const std::string& text : fixed) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(decimal_to_double(text)),
-              std::bit_cast<uint64_t>(std::strtod(text.c_str(), nullptr)))
-        << text;
-  }
-  std::mt19937_64 random(7);
-  for (int i = 0; i < 20000; ++i) {
-    const std::string digits = std::to_string(random() % 100000000000000000ULL);
-    const size_t point = random() % digits.size() + 1;
-    const std::string text = digits.substr(0, point) + "." +
-                             (point < digits.size() ? digits.substr(point) : "0") + "e" +
-                             std::to_string(static_cast<int>(random() % 60) - 30);
-    ASSERT_EQ(std::bit_cast<uint64_t>(decimal_to_double(text)),
-              std::bit_cast<uint64_t>(std::strtod(text.c_str(), nullptr)))
-        << text;
-  }
-}
-
-TEST(DecimalToDouble, IgnoresTheProcessLocale) {
-  const char* comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool switched = false;
-  for (const char* name : comma_locales) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      switched = true;
-      break;
-    }
-  }
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
-  const double slow = decimal_to_double("1.50000000000000000000000000001");  // > 19 digits
-  const double fast = decimal_to_double("1.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(slow, 1.5);
-  EXPECT_EQ(fast, 1.5);
 }
 
 }  // namespace

@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "../../fixtures/native/keystore_documents.h"
+#include "expect_failure.h"
 #include "reader_cases.h"
-#include "sealed_shape.h"
 
 namespace tolvane {
 namespace {
 
-// The record of kObject and kArray, one-letter texts and small numbers.
-const Keystore kSmall{3, "i", "a", {"c", "x", {"v", "t"}, "k", {1, 2, 3, 4, "s"}}};
-const std::string& kObject = kSmallDocument;
-const std::string kArray = R"([3,"i","a",["c","x",["v","t"],"k",[1,2,3,4,"s"]]])";  // 49 bytes
+// kSmallRecord in the array form (49 bytes).
+const std::string kArray = R"([3,"i","a",["c","x",["v","t"],"k",[1,2,3,4,"s"]]])";
 
 TEST(KeystoreWriter, WritesTheSealedShapeExactly) {
   const std::string text = keystore_to_json(sealed_shape());
@@ -43,7 +42,7 @@ TEST(KeystoreWriter, EscapesOnlyQuotesBackslashesAndControls) {
       {"/ \x7f \xC3\xA9 \xF0\x9F\x98\x80", "\"/ \x7f \xC3\xA9 \xF0\x9F\x98\x80\""},
   };
   for (const auto& [value, written] : cases) {
-    Keystore record = kSmall;
+    Keystore record = kSmallRecord;
     record.id = value;
     const std::string text = keystore_to_json(record);
     EXPECT_EQ(text.substr(0, text.find(",\"address\"")), R"({"version":3,"id":)" + written);
@@ -51,7 +50,7 @@ TEST(KeystoreWriter, EscapesOnlyQuotesBackslashesAndControls) {
 }
 
 TEST(KeystoreWriter, NumbersArePlainDecimal) {
-  Keystore record = kSmall;
+  Keystore record = kSmallRecord;
   record.version = 0;
   record.crypto.kdfparams = {0, 4294967295u, 10, std::numeric_limits<size_t>::max(), ""};
   const std::string text = keystore_to_json(record);
@@ -69,7 +68,7 @@ TEST(KeystoreRoundTrip, ReadingWhatWasWrittenGivesTheSameRecord) {
                    {"", "\t\n\r", {std::string(3, '\0'), "\xE2\x80\xA8"}, "\x7f", {}}};
   awkward.crypto.kdfparams = {4294967295u, 0, 4294967295u, std::numeric_limits<size_t>::max(),
                               "\\u0041"};
-  for (const Keystore& record : {sealed_shape(), kSmall, awkward, Keystore{}}) {
+  for (const Keystore& record : {sealed_shape(), kSmallRecord, awkward, Keystore{}}) {
     const Result<Keystore> read = keystore_from_json(keystore_to_json(record));
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value(), record);
@@ -78,7 +77,7 @@ TEST(KeystoreRoundTrip, ReadingWhatWasWrittenGivesTheSameRecord) {
 
 TEST(KeystoreReader, ArrayAndMixedFormsReadTheSameRecord) {
   const std::vector<std::string> forms = {
-      kObject,
+      kSmallDocument,
       kArray,
       R"({"version":3,"id":"i","address":"a","crypto":["c","x",{"tag":"t","iv":"v"},"k",)"
       R"({"salt":"s","dklen":4,"p":3,"r":2,"n":1}]})",
@@ -89,7 +88,7 @@ TEST(KeystoreReader, ArrayAndMixedFormsReadTheSameRecord) {
   for (const std::string& text : forms) {
     const Result<Keystore> read = keystore_from_json(text);
     ASSERT_TRUE(read.ok()) << text << "\n" << read.error();
-    EXPECT_EQ(read.value(), kSmall) << text;
+    EXPECT_EQ(read.value(), kSmallRecord) << text;
   }
 }
 
@@ -106,7 +105,7 @@ TEST(KeystoreReader, JudgesFormNotMeaning) {
 }
 
 TEST(KeystoreReader, MissingAndDuplicateFields) {
-  expect_outcomes({
+  expect_read_failures({
       {"{}", "missing field `version` at line 1 column 2"},
       {R"({"version":3})", "missing field `id` at line 1 column 13"},
       {R"({"version":3 })", "missing field `id` at line 1 column 14"},
@@ -130,7 +129,7 @@ TEST(KeystoreReader, MissingAndDuplicateFields) {
 }
 
 TEST(KeystoreReader, ValuesOfTheWrongType) {
-  expect_outcomes({
+  expect_read_failures({
       {"null", "invalid type: null, expected struct Keystore at line 1 column 4"},
       {"42", "invalid type: integer `42`, expected struct Keystore at line 1 column 2"},
       {"true", "invalid type: boolean `true`, expected struct Keystore at line 1 column 4"},
@@ -163,7 +162,7 @@ TEST(KeystoreReader, ValuesOfTheWrongType) {
 // value that is accepted and read back as `accepted`.
 TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
   struct IntegerCase {
-    std::string field;  // as written in kObject, e.g. "\"n\":1"
+    std::string field;  // as written in kSmallDocument, e.g. "\"n\":1"
     std::string value;
     std::string message;
     uint64_t accepted;
@@ -190,7 +189,7 @@ TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
        "invalid type: floating point `-9.223372036854776e+18`, expected size_t", 0},
   };
   for (const IntegerCase& c : cases) {
-    std::string text = kObject;
+    std::string text = kSmallDocument;
     const size_t at = text.find(c.field);
     ASSERT_NE(at, std::string::npos);
     const size_t value_at = at + c.field.find(':') + 1;
@@ -204,8 +203,8 @@ TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
                                                : kdf.dklen;
       EXPECT_EQ(got, c.accepted) << text;
     } else {
-      EXPECT_EQ(outcome(text),
-                c.message + " at line 1 column " + std::to_string(value_at + c.value.size()))
+      EXPECT_TRUE(failed_with(read, c.message + " at line 1 column " +
+                                        std::to_string(value_at + c.value.size())))
           << text;
     }
   }
@@ -213,7 +212,7 @@ TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
 
 TEST(KeystoreReader, ArrayFormLengthAndClosing) {
   const std::string open = kArray.substr(0, kArray.size() - 1);  // without the last ']'
-  expect_outcomes({
+  expect_read_failures({
       {"[]", "invalid length 0, expected struct Keystore with 4 elements at line 1 column 2"},
       {"[3]", "invalid length 1, expected struct Keystore with 4 elements at line 1 column 3"},
       {R"([ 3 , "i" ])",
@@ -236,7 +235,7 @@ TEST(KeystoreReader, ArrayFormLengthAndClosing) {
 }
 
 TEST(KeystoreReader, TheFirstFailureInTextOrderWins) {
-  expect_outcomes({
+  expect_read_failures({
       // A syntax failure after a field that would be missing.
       {R"({"x":[}})", "expected value at line 1 column 7"},
       // A bad value before a duplicate.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fixtures/native/keystore_documents.h"
 #include "crypto/aes256_gcm.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/stack_wipe.h"
@@ -18,17 +19,6 @@
 namespace tolvane {
 namespace {
 
-// A private key sealed with scrypt N = 2^10 (r 8, p 1) under "pw" by Node's
-// crypto, and the key that scrypt derives for it.
-const char kSmallDocument[] =
-    R"({"version":3,"id":"x","address":"0x","crypto":{"cipher":"aes-256-gcm",)"
-    R"("ciphertext":"fd8dd3963e7b3f723151ae1b5ed051c6bb7f11b1996f31915f46bca5e251eefa",)"
-    R"("cipherparams":{"iv":"090909090909090909090909","tag":"b4e6a722b742e7923a5d93800f0db226"},)"
-    R"("kdf":"scrypt","kdfparams":{"n":1024,"r":8,"p":1,"dklen":32,)"
-    R"("salt":"0707070707070707070707070707070707070707070707070707070707070707"}}})";
-const char kSmallKey[] = "4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318";
-const char kSmallDerived[] = "42c4fc4596cc4677cd0c49f78f30960d29efb33db3e6896b30ba6734eeaa30ac";
-
 struct SecretCall {
   const char* name;
   bool portable;                // force BearSSL's portable AES and GHASH
@@ -37,8 +27,8 @@ struct SecretCall {
 };
 
 std::vector<SecretCall> secret_calls() {
-  const std::vector<uint8_t> key = from_hex(kSmallDerived);
-  const std::vector<uint8_t> scalar = from_hex(kSmallKey);
+  const std::vector<uint8_t> key = from_hex(kSealedDerivedKey);
+  const std::vector<uint8_t> scalar = from_hex(kSealedKey);
   const auto seal = [key] {
     uint8_t nonce[12] = {}, tag[16];
     std::vector<uint8_t> data(32, 1);
@@ -110,7 +100,7 @@ TEST_F(StackScrub, WholeOperationsFitTheScrubbedDepth) {
   testing_hooks::stack_scrub_disabled = true;
   const StackAfter opening = stack_after([] {
     Result<SecretText> key =
-        decrypt_wallet(SecretText::copy_of(kSmallDocument), SecretText::copy_of("pw"));
+        decrypt_wallet(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword));
     ASSERT_TRUE(key.ok()) << key.error();
   });
   const StackAfter refusal = stack_after([] {

@@ -1,49 +1,18 @@
+// Version 4 UUIDs: version and variant bits fixed in one draw of 16 bytes,
+// the rest random, in the 8-4-4-4-12 form.
 #include "crypto/uuid.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "crypto/random.h"
+#include "random_draws.h"
 
 namespace tolvane {
 namespace {
-
-// Records the size of every draw and, when `substitute` is set, replaces the
-// drawn bytes with copies of it.
-struct DrawRecorder {
-  static inline std::vector<size_t> sizes;
-  static inline int substitute = -1;
-  static void on_draw(std::span<uint8_t> filled) {
-    sizes.push_back(filled.size());
-    if (substitute >= 0) std::memset(filled.data(), substitute, filled.size());
-  }
-};
-
-class RandomDraws : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DrawRecorder::sizes.clear();
-    DrawRecorder::substitute = -1;
-    testing_hooks::on_random_draw = &DrawRecorder::on_draw;
-  }
-  void TearDown() override { testing_hooks::on_random_draw = nullptr; }
-};
-
-TEST_F(RandomDraws, LongRequestIsFilledCompletelyInOneDraw) {
-  // Longer than getentropy's 256-byte limit; every chunk must be filled.
-  std::vector<uint8_t> buffer(1000, 0);
-  random_bytes(buffer);
-  EXPECT_EQ(DrawRecorder::sizes, std::vector<size_t>{1000});
-  for (size_t chunk = 0; chunk < buffer.size(); chunk += 250) {
-    auto begin = buffer.begin() + static_cast<std::ptrdiff_t>(chunk);
-    EXPECT_TRUE(std::any_of(begin, begin + 250, [](uint8_t b) { return b != 0; })) << chunk;
-  }
-}
 
 TEST_F(RandomDraws, UuidFixesVersionAndVariantOfOneDrawOf16) {
   DrawRecorder::substitute = 0xff;
