@@ -68,8 +68,8 @@ void discard_pending_exception(napi_env env) {
 }
 
 // Module API version 8 refuses references to primitives other than symbols. A
-// string or number thrown by a toJSON method must still arrive as an Error
-// carrying its text, so those are described without a reference.
+// string or number thrown by a toJSON method must arrive as an Error carrying
+// its text all the same, so those are described without a reference.
 bool can_be_referenced(napi_env env, napi_value value) {
   napi_valuetype kind = napi_undefined;
   // A host that cannot tell the kind gets asked for the reference all the same.

@@ -47,10 +47,10 @@ inline BoundaryError operation_failure(Failure failure) {
   return BoundaryError(napi_generic_failure, std::move(failure.message));
 }
 
-// Returns the name of `status` as a thrown Error's `code` carries it: the
-// status's Node-API name in CamelCase without its prefix ("Ok", "InvalidArg")
-// for the codes 0 to 22, and "Unknown" for any other number, negative ones and
-// codes of newer hosts included. The text is static.
+// Returns the name of `status` as a thrown Error's `code` carries it ("Ok",
+// "InvalidArg", ... "NoExternalBuffersAllowed") for the codes 0 to 22, and
+// "Unknown" for any other number, negative ones and codes of newer hosts
+// included. The text is static.
 std::string_view status_name(napi_status status);
 
 // Consumes `error` and leaves an exception pending in `env`, decided in this order:

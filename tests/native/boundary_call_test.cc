@@ -127,7 +127,7 @@ TEST_F(Call, ValueThrownWhileDescribingReachesTheCaller) {
   EXPECT_EQ(host.live_references(), 0);
 
   // A throwing getter comes back as GenericFailure with the value pending, not as
-  // PendingException; a thrown string still becomes an Error carrying its text.
+  // PendingException; a thrown string becomes an Error carrying its text.
   napi_value function = host.function("f");
   host.at(function).getters["name"] = [](Host& h, const std::vector<napi_value>&) {
     h.throw_value(h.string("boom"));

@@ -71,10 +71,10 @@ TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
 }
 
 // Each entry of each table, its function refused or its property refused: the
-// failure names the entry, carries the call's status, and registration still
-// visits every entry and returns exports. (Like a real host, the fake refuses
-// further steps while the delivered error is pending, so later entries get no
-// property.)
+// failure names the entry and carries the call's status, and registration goes
+// on through every entry and returns exports. (Like a real host, the fake
+// refuses further steps while the delivered error is pending, so later entries
+// get no property.)
 TEST(Registration, RefusedStepIsDeliveredAndRegistrationGoesOn) {
   for (const Table& table : kTables) {
     for (std::size_t failing = 0; failing < table.names.size(); ++failing) {

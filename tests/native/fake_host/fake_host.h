@@ -92,8 +92,8 @@ class Host {
   napi_value pending_exception() const { return pending_; }
   napi_value take_pending_exception();
 
-  // Makes the `occurrence`-th call (counting from 1, from now on) of the Node-API
-  // function `name` fail with `status`, doing nothing else.
+  // Makes the `occurrence`-th call (counting from 1, among those after this one)
+  // of the Node-API function `name` fail with `status`, doing nothing else.
   void fail(std::string name, napi_status status, int occurrence = 1);
 
   // The Node-API functions called so far, in order, and how often one was called.
@@ -101,7 +101,7 @@ class Host {
   int count(std::string_view name) const;
   void clear_calls() { calls_.clear(); }
 
-  // References made and not yet deleted.
+  // References made and not deleted.
   int live_references() const { return static_cast<int>(references_.size()); }
 
   // Calls `function` (made by napi_create_function) with `arguments`.
