@@ -2,9 +2,10 @@
 // (main thread and each worker) that loads the module.
 #include <node_api.h>
 
-#include "boundary/registration.h"
+#include "boundary/module.h"
+#include "boundary/wallet_exports.h"
 
 extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
     napi_env env, napi_value exports) {
-  return tolvane::register_exports(env, exports);
+  return tolvane::register_exports(env, exports, tolvane::kWalletExports);
 }

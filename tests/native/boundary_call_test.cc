@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/registration.h"
+#include "boundary/wallet_exports.h"
 #include "fake_host/fake_host.h"
 
 namespace {
@@ -24,7 +24,7 @@ class Call : public ::testing::Test {
  protected:
   void SetUp() override {
     exports_ = host.object();
-    tolvane::register_exports(host.env(), exports_);
+    tolvane::register_exports(host.env(), exports_, tolvane::kWalletExports);
     host.clear_calls();
   }
 
@@ -127,7 +127,7 @@ TEST_F(Call, ValueThrownWhileDescribingReachesTheCaller) {
   EXPECT_EQ(host.live_references(), 0);
 
   // A throwing getter comes back as GenericFailure with the value pending, not as
-  // PendingException; a thrown string still becomes an Error carrying its text.
+  // PendingException; a thrown string becomes an Error carrying its text.
   napi_value function = host.function("f");
   host.at(function).getters["name"] = [](Host& h, const std::vector<napi_value>&) {
     h.throw_value(h.string("boom"));
@@ -142,10 +142,12 @@ TEST_F(Call, FailedResultValueIsDelivered) {
   expect_error(call("getWalletAddress", {host.string(kDocument)}), "GenericFailure",
                "Failed to convert native string into a JavaScript string");
 
+  // A function of no arguments reads none of those it is given.
   host.clear_calls();
   host.fail("napi_get_undefined", napi_invalid_arg);
-  expect_error(call("hardenProcess", {}), "InvalidArg", "Failed to create napi undefined value");
-  EXPECT_FALSE(called("napi_get_cb_info"));
+  expect_error(call("hardenProcess", {host.string("ignored")}), "InvalidArg",
+               "Failed to create napi undefined value");
+  EXPECT_FALSE(called("napi_get_value_string_utf8"));
 }
 
 }  // namespace

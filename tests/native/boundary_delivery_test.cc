@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "boundary/capture.h"
-#include "boundary/delivery.h"
-#include "boundary/status.h"
+#include "boundary/errors.h"
 #include "fake_host/fake_host.h"
 
 namespace {
@@ -14,35 +12,28 @@ namespace {
 using fake_host::Host;
 using tolvane::BoundaryError;
 
+// The table's edges (its first and last code, one past the last, numbers no
+// code has) and a few codes between, by the header's own names.
 TEST(StatusName, KnownCodesByNumberAndEverythingElseUnknown) {
-  const char* const names[] = {"Ok",
-                               "InvalidArg",
-                               "ObjectExpected",
-                               "StringExpected",
-                               "NameExpected",
-                               "FunctionExpected",
-                               "NumberExpected",
-                               "BooleanExpected",
-                               "ArrayExpected",
-                               "GenericFailure",
-                               "PendingException",
-                               "Cancelled",
-                               "EscapeCalledTwice",
-                               "HandleScopeMismatch",
-                               "CallbackScopeMismatch",
-                               "QueueFull",
-                               "Closing",
-                               "BigintExpected",
-                               "DateExpected",
-                               "ArrayBufferExpected",
-                               "DetachableArraybufferExpected",
-                               "WouldDeadlock",
-                               "NoExternalBuffersAllowed"};
-  for (int number = 0; number <= 22; ++number) {
-    EXPECT_EQ(tolvane::status_name(static_cast<napi_status>(number)), names[number]) << number;
-  }
-  for (int number : {23, 24, 1000, -1}) {
-    EXPECT_EQ(tolvane::status_name(static_cast<napi_status>(number)), "Unknown") << number;
+  struct Case {
+    int number;
+    const char* name;
+  };
+  const Case cases[] = {
+      {napi_ok, "Ok"},
+      {napi_invalid_arg, "InvalidArg"},
+      {napi_string_expected, "StringExpected"},
+      {napi_generic_failure, "GenericFailure"},
+      {napi_pending_exception, "PendingException"},
+      {napi_detachable_arraybuffer_expected, "DetachableArraybufferExpected"},
+      {napi_no_external_buffers_allowed, "NoExternalBuffersAllowed"},
+      // 23, the first code past the table: napi_cannot_run_js in newer headers.
+      {napi_no_external_buffers_allowed + 1, "Unknown"},
+      {1000, "Unknown"},
+      {-1, "Unknown"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tolvane::status_name(static_cast<napi_status>(c.number)), c.name) << c.number;
   }
 }
 

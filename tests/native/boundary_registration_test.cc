@@ -1,67 +1,151 @@
-// Registration of the exports against the fake host, including steps the host refuses.
+// Registration of export tables against the fake host, including steps the host
+// refuses: the wallet table of the addon, and a second table of other shapes
+// that goes through the same machinery.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "boundary/registration.h"
+#include "boundary/module.h"
+#include "boundary/wallet_exports.h"
 #include "fake_host/fake_host.h"
 
 namespace {
 
+using fake_host::CallOutcome;
 using fake_host::Host;
+using tolvane::ArgumentStrings;
+using tolvane::Disclosure;
+using tolvane::ExportEntry;
+using tolvane::OperationOutcome;
+using tolvane::ResultText;
 
-const std::vector<std::string> kNames = {"createWallet", "importWallet", "decryptWallet",
-                                         "hardenProcess", "getWalletAddress"};
-const std::vector<std::string> kNativeNames = {"create_wallet", "import_wallet", "decrypt_wallet",
-                                               "harden_process", "get_wallet_address"};
+// A second module's table: a two-argument function whose second argument is
+// secret, and one of no arguments that always fails.
+OperationOutcome run_join(ArgumentStrings& arguments) {
+  std::string joined(arguments[0].view());
+  joined += arguments[1].view();
+  return std::optional<ResultText>(std::move(joined));
+}
 
-TEST(Registration, SetsFiveNamedFunctionsInTableOrderOnExportsItself) {
-  Host host;
-  napi_value exports = host.object();
-  EXPECT_EQ(tolvane::register_exports(host.env(), exports), exports);
-  EXPECT_EQ(host.pending_exception(), nullptr);
-  ASSERT_EQ(host.property_names(exports), kNames);
-  for (const std::string& name : kNames) {
-    napi_value function = host.property(exports, name);
-    EXPECT_EQ(host.at(function).kind, napi_function);
-    EXPECT_NE(host.at(function).callback, nullptr);
-    EXPECT_EQ(host.at(host.property(function, "name")).text, name);
+OperationOutcome run_refuse(ArgumentStrings&) { return tolvane::fail("refused by the table"); }
+
+constexpr ExportEntry kSecondTable[] = {
+    {"join", "join_texts", 2, {Disclosure::kFull, Disclosure::kKindOnly}, run_join},
+    {"refuse", "refuse_always", 0, {Disclosure::kKindOnly, Disclosure::kKindOnly}, run_refuse},
+};
+
+struct Table {
+  const char* label;
+  std::span<const ExportEntry> entries;
+  std::vector<std::string> names;
+  std::vector<std::string> native_names;
+};
+
+const Table kTables[] = {
+    {"wallet",
+     tolvane::kWalletExports,
+     {"createWallet", "importWallet", "decryptWallet", "hardenProcess", "getWalletAddress"},
+     {"create_wallet", "import_wallet", "decrypt_wallet", "harden_process", "get_wallet_address"}},
+    {"second", kSecondTable, {"join", "refuse"}, {"join_texts", "refuse_always"}},
+};
+
+TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
+  for (const Table& table : kTables) {
+    SCOPED_TRACE(table.label);
+    Host host;
+    napi_value exports = host.object();
+    EXPECT_EQ(tolvane::register_exports(host.env(), exports, table.entries), exports);
+    EXPECT_EQ(host.pending_exception(), nullptr);
+    ASSERT_EQ(host.property_names(exports), table.names);
+    for (const std::string& name : table.names) {
+      napi_value function = host.property(exports, name);
+      EXPECT_EQ(host.at(function).kind, napi_function);
+      EXPECT_NE(host.at(function).callback, nullptr);
+      EXPECT_EQ(host.at(host.property(function, "name")).text, name);
+    }
   }
 }
 
-// Each entry, its function refused or its property refused: the failure names the
-// entry, carries the call's status, and registration still visits every entry and
-// returns exports. (Like a real host, the fake refuses further steps while the
-// delivered error is pending, so later entries get no property.)
+// Each entry of each table, its function refused or its property refused: the
+// failure names the entry and carries the call's status, and registration goes
+// on through every entry and returns exports. (Like a real host, the fake
+// refuses further steps while the delivered error is pending, so later entries
+// get no property.)
 TEST(Registration, RefusedStepIsDeliveredAndRegistrationGoesOn) {
-  for (std::size_t failing = 0; failing < kNames.size(); ++failing) {
-    for (bool refuse_function : {true, false}) {
-      SCOPED_TRACE(kNames[failing] + (refuse_function ? " function" : " property"));
-      Host host;
-      napi_value exports = host.object();
-      if (refuse_function) {
-        host.fail("napi_create_function", napi_invalid_arg, static_cast<int>(failing) + 1);
-      } else {
-        host.fail("napi_set_named_property", napi_object_expected, static_cast<int>(failing) + 1);
-      }
-      EXPECT_EQ(tolvane::register_exports(host.env(), exports), exports);
-      EXPECT_EQ(host.count("napi_create_function"), 5);
+  for (const Table& table : kTables) {
+    for (std::size_t failing = 0; failing < table.names.size(); ++failing) {
+      for (bool refuse_function : {true, false}) {
+        SCOPED_TRACE(std::string(table.label) + " " + table.names[failing] +
+                     (refuse_function ? " function" : " property"));
+        Host host;
+        napi_value exports = host.object();
+        if (refuse_function) {
+          host.fail("napi_create_function", napi_invalid_arg, static_cast<int>(failing) + 1);
+        } else {
+          host.fail("napi_set_named_property", napi_object_expected, static_cast<int>(failing) + 1);
+        }
+        EXPECT_EQ(tolvane::register_exports(host.env(), exports, table.entries), exports);
+        EXPECT_EQ(host.count("napi_create_function"), static_cast<int>(table.names.size()));
 
-      napi_value thrown = host.take_pending_exception();
-      ASSERT_NE(thrown, nullptr);
-      if (refuse_function) {
-        EXPECT_EQ(host.message_of(thrown),
-                  "Failed to register function `" + kNativeNames[failing] + "`");
-        EXPECT_EQ(host.code_of(thrown), "InvalidArg");
-      } else {
-        EXPECT_EQ(host.message_of(thrown), "Failed to register export `" + kNames[failing] + "`");
-        EXPECT_EQ(host.code_of(thrown), "ObjectExpected");
+        napi_value thrown = host.take_pending_exception();
+        ASSERT_NE(thrown, nullptr);
+        if (refuse_function) {
+          EXPECT_EQ(host.message_of(thrown),
+                    "Failed to register function `" + table.native_names[failing] + "`");
+          EXPECT_EQ(host.code_of(thrown), "InvalidArg");
+        } else {
+          EXPECT_EQ(host.message_of(thrown),
+                    "Failed to register export `" + table.names[failing] + "`");
+          EXPECT_EQ(host.code_of(thrown), "ObjectExpected");
+        }
+        EXPECT_EQ(host.property_names(exports),
+                  std::vector<std::string>(table.names.begin(), table.names.begin() + failing));
       }
-      EXPECT_EQ(host.property_names(exports),
-                std::vector<std::string>(kNames.begin(), kNames.begin() + failing));
     }
   }
+}
+
+// Two tables registered side by side: each function runs its own entry, with
+// that entry's argument count and disclosure, and fails the way the wallet
+// functions fail.
+TEST(Registration, FunctionsOfTwoTablesRunTheirOwnEntries) {
+  Host host;
+  napi_value wallet = host.object();
+  napi_value second = host.object();
+  tolvane::register_exports(host.env(), wallet, tolvane::kWalletExports);
+  tolvane::register_exports(host.env(), second, kSecondTable);
+  auto call = [&](napi_value exports, const char* name, std::vector<napi_value> arguments) {
+    return host.call(host.property(exports, name), std::move(arguments));
+  };
+  auto expect_error = [&](const CallOutcome& outcome, const char* code, const char* message) {
+    EXPECT_EQ(outcome.result, nullptr);
+    ASSERT_NE(outcome.thrown, nullptr);
+    EXPECT_EQ(host.code_of(outcome.thrown), code);
+    EXPECT_EQ(host.message_of(outcome.thrown), message);
+  };
+
+  CallOutcome joined = call(second, "join", {host.string("ab"), host.string("cd")});
+  ASSERT_EQ(joined.thrown, nullptr);
+  EXPECT_EQ(host.at(joined.result).text, "abcd");
+  expect_error(call(second, "refuse", {}), "GenericFailure", "refused by the table");
+  expect_error(call(second, "join", {host.number("7"), host.string("cd")}), "StringExpected",
+               "Failed to convert JavaScript value `Number 7 ` into std::string");
+  expect_error(call(second, "join", {host.string("ab"), host.number("7")}), "StringExpected",
+               "Failed to convert JavaScript value `Number` into std::string");
+  host.fail("napi_get_cb_info", napi_invalid_arg);
+  expect_error(call(second, "refuse", {}), "InvalidArg",
+               "Failed to initialize napi function call.");
+
+  // The wallet's first argument slots: a secret one and a document one.
+  expect_error(call(wallet, "createWallet", {host.number("7")}), "StringExpected",
+               "Failed to convert JavaScript value `Number` into std::string");
+  expect_error(call(wallet, "getWalletAddress", {host.number("7")}), "StringExpected",
+               "Failed to convert JavaScript value `Number 7 ` into std::string");
+  EXPECT_EQ(host.live_references(), 0);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/registration.h"
+#include "boundary/wallet_exports.h"
 #include "fake_host/fake_host.h"
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
@@ -99,7 +99,7 @@ class FreedText : public ::testing::Test {
     GTEST_SKIP() << "freed blocks cannot be searched in this build";
 #endif
     exports_ = host.object();
-    tolvane::register_exports(host.env(), exports_);
+    tolvane::register_exports(host.env(), exports_, tolvane::kWalletExports);
   }
 
   // Calls `name` with string arguments and counts the freed blocks that held

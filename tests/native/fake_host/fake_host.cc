@@ -173,7 +173,7 @@ napi_value Host::run_script(napi_value function, const std::vector<napi_value>& 
   Value& f = at(function);
   if (f.script) return f.script(*this, arguments);
   if (f.callback != nullptr) {
-    CallInfo info{arguments};
+    CallInfo info{arguments, f.data};
     return f.callback(env(), reinterpret_cast<napi_callback_info>(&info));
   }
   return undefined();
@@ -220,9 +220,10 @@ napi_status napi_create_function(napi_env env, const char* utf8name, size_t leng
                                  napi_callback cb, void* data, napi_value* result) {
   FAKE_ENTER(env);
   FAKE_REFUSE_WHILE_PENDING();
-  if (data != nullptr || cb == nullptr || result == nullptr) return napi_invalid_arg;
+  if (cb == nullptr || result == nullptr) return napi_invalid_arg;
   *result = host.function(std::string(utf8name, length));
   host.at(*result).callback = cb;
+  host.at(*result).data = data;
   return napi_ok;
 }
 
@@ -261,7 +262,7 @@ napi_status napi_get_cb_info(napi_env env, napi_callback_info cbinfo, size_t* ar
   }
   *argc = info->arguments.size();
   if (this_arg != nullptr) *this_arg = host.undefined();
-  if (data != nullptr) *data = nullptr;
+  if (data != nullptr) *data = info->data;
   return napi_ok;
 }
 

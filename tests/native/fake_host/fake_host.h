@@ -38,8 +38,10 @@ struct Value {
   // Own properties in creation order, and getters that run a script.
   std::vector<std::pair<std::string, napi_value>> properties;
   std::map<std::string, Script> getters;
-  // A native function made with napi_create_function, or a scripted one.
+  // A native function made with napi_create_function (with the data it was
+  // made with), or a scripted one.
   napi_callback callback = nullptr;
+  void* data = nullptr;
   Script script;
   // What the fake JSON.stringify does with this value: returns `json` as a
   // string, or undefined when unset; `to_json` (if set) runs instead and may throw.
@@ -90,8 +92,8 @@ class Host {
   napi_value pending_exception() const { return pending_; }
   napi_value take_pending_exception();
 
-  // Makes the `occurrence`-th call (counting from 1, from now on) of the Node-API
-  // function `name` fail with `status`, doing nothing else.
+  // Makes the `occurrence`-th call (counting from 1, among those after this one)
+  // of the Node-API function `name` fail with `status`, doing nothing else.
   void fail(std::string name, napi_status status, int occurrence = 1);
 
   // The Node-API functions called so far, in order, and how often one was called.
@@ -99,7 +101,7 @@ class Host {
   int count(std::string_view name) const;
   void clear_calls() { calls_.clear(); }
 
-  // References made and not yet deleted.
+  // References made and not deleted.
   int live_references() const { return static_cast<int>(references_.size()); }
 
   // Calls `function` (made by napi_create_function) with `arguments`.
@@ -127,9 +129,11 @@ class Host {
   std::uintptr_t next_reference_ = 1;
 };
 
-// The argument list handed to a callback (napi_callback_info points at one).
+// The argument list handed to a callback, and its function's data
+// (napi_callback_info points at one).
 struct CallInfo {
   std::vector<napi_value> arguments;
+  void* data = nullptr;
 };
 
 }  // namespace fake_host

@@ -1,25 +1,44 @@
-#include "boundary/description.h"
+#include "boundary/arguments.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
-#include "boundary/capture.h"
 #include "boundary/utf8_text.h"
-#include "boundary/value_kind.h"
 
 namespace tolvane {
 
 namespace {
 
-// The failure of a call that may have run JavaScript. A thrown value is captured.
-// Some host calls report a throw as GenericFailure with the exception pending
-// rather than as PendingException, so the pending state decides, not the status.
-BoundaryError after_script_failure(napi_env env, napi_status status) {
-  bool pending = false;
-  if (status == napi_pending_exception ||
-      (napi_is_exception_pending(env, &pending) == napi_ok && pending)) {
-    return capture_thrown_value(env);
+// The native type that an argument is converted into, as the message names it.
+constexpr std::string_view kTarget = "std::string";
+
+// The name of `kind` as napi_typeof reports it; "Unknown" for a kind this
+// switch does not know.
+std::string_view kind_name(napi_valuetype kind) {
+  switch (kind) {
+    case napi_undefined:
+      return "Undefined";
+    case napi_null:
+      return "Null";
+    case napi_boolean:
+      return "Boolean";
+    case napi_number:
+      return "Number";
+    case napi_string:
+      return "String";
+    case napi_symbol:
+      return "Symbol";
+    case napi_object:
+      return "Object";
+    case napi_function:
+      return "Function";
+    case napi_external:
+      return "External";
+    case napi_bigint:
+      return "BigInt";
   }
-  return BoundaryError(status, std::string());
+  return "Unknown";
 }
 
 // The value's string coercion. Used only for booleans, numbers and bigints,
@@ -48,7 +67,7 @@ std::optional<BoundaryError> json_text(napi_env env, napi_value value, std::stri
   status = napi_get_undefined(env, &receiver);
   if (status != napi_ok) return BoundaryError(status, std::string());
   status = napi_call_function(env, receiver, stringify, 1, &value, &result);
-  if (status != napi_ok) return after_script_failure(env, status);
+  if (status != napi_ok) return script_call_failure(env, status);
   // JSON.stringify gives undefined for some objects; that fails here as StringExpected.
   status = read_utf8(env, result, text);
   if (status != napi_ok) return BoundaryError(status, std::string());
@@ -59,15 +78,15 @@ std::optional<BoundaryError> json_text(napi_env env, napi_value value, std::stri
 std::optional<BoundaryError> function_name(napi_env env, napi_value function, std::string* name) {
   napi_value property = nullptr;
   napi_status status = napi_get_named_property(env, function, "name", &property);
-  if (status != napi_ok) return after_script_failure(env, status);
+  if (status != napi_ok) return script_call_failure(env, status);
   status = read_utf8(env, property, name);
   if (status != napi_ok) return BoundaryError(status, std::string());
   if (name->empty()) *name = "anonymous";
   return std::nullopt;
 }
 
-}  // namespace
-
+// The description of `value` under `disclosure` (arguments.h), or the failure
+// of a step. *description is unspecified after a failure.
 std::optional<BoundaryError> describe_value(napi_env env, napi_value value, Disclosure disclosure,
                                             std::string* description) {
   napi_valuetype kind = napi_undefined;
@@ -101,6 +120,44 @@ std::optional<BoundaryError> describe_value(napi_env env, napi_value value, Disc
       break;
   }
   return failure;
+}
+
+BoundaryError conversion_failure(napi_env env, napi_value value, Disclosure disclosure,
+                                 napi_status status, std::string_view opening) {
+  std::string description;
+  if (std::optional<BoundaryError> failure = describe_value(env, value, disclosure, &description)) {
+    return std::move(*failure);
+  }
+  std::string message(opening);
+  message += description;
+  message += "` into ";
+  message += kTarget;
+  return BoundaryError(status, std::move(message));
+}
+
+}  // namespace
+
+std::optional<BoundaryError> fetch_arguments(napi_env env, napi_callback_info info,
+                                             ArgumentValues* values, void** data) {
+  std::size_t room = values->size();
+  const napi_status status = napi_get_cb_info(env, info, &room, values->data(), nullptr, data);
+  if (status != napi_ok) return BoundaryError(status, "Failed to initialize napi function call.");
+  return std::nullopt;
+}
+
+std::optional<BoundaryError> read_argument(napi_env env, napi_value value, Disclosure disclosure,
+                                           SecretText* text) {
+  std::size_t length = 0;
+  napi_status status = utf8_length(env, value, &length);
+  if (status != napi_ok) {
+    return conversion_failure(env, value, disclosure, status,
+                              "Failed to convert JavaScript value `");
+  }
+  status = utf8_copy(env, value, length, text);
+  if (status != napi_ok) {
+    return conversion_failure(env, value, disclosure, status, "Failed to convert napi `");
+  }
+  return std::nullopt;
 }
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
-#include "boundary/export_table.h"
+#include "boundary/wallet_exports.h"
 
+#include <optional>
 #include <utility>
 
 #include "operations/operations.h"
@@ -40,7 +41,7 @@ constexpr Disclosure kDocument = Disclosure::kFull;
 
 }  // namespace
 
-constexpr std::array<ExportEntry, kExportCount> kExportTable = {{
+constexpr std::array<ExportEntry, 5> kWalletExports = {{
     {"createWallet", "create_wallet", 1, {kSecret, kSecret}, run_create_wallet},
     {"importWallet", "import_wallet", 2, {kSecret, kSecret}, run_import_wallet},
     {"decryptWallet", "decrypt_wallet", 2, {kDocument, kSecret}, run_decrypt_wallet},
