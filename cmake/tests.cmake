@@ -1,7 +1,18 @@
 # Native unit tests: every tests/native/*_test.cc is one GoogleTest program
 # linked against the test-hook build of the layers. Programs named
 # boundary_*_test also get the fake Node-API host in tests/native/fake_host/.
-enable_testing()
+
+# The memory checker of `ctest -T memcheck` (the valgrind stage of
+# scripts/test-reliability.sh): any memcheck error or leak, definite,
+# indirect or possible, makes the program exit 99, which fails its test.
+# Set before include(CTest), which writes them into DartConfiguration.tcl.
+find_program(MEMORYCHECK_COMMAND valgrind)
+set(MEMORYCHECK_COMMAND_OPTIONS
+    "--quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible"
+    CACHE STRING "Options of the memory checker that ctest -T memcheck runs")
+# include(CTest) without its dashboard targets (Experimental, Nightly, ...).
+set_property(GLOBAL PROPERTY CTEST_TARGETS_ADDED 1)
+include(CTest)
 
 # GoogleTest: the installed one, except when cross-compiling, where no library
 # for the target is installed; then it is built here from its sources (Debian's
@@ -29,6 +40,50 @@ else()
 endif()
 include(GoogleTest)
 
+# Test labels, each with the GoogleTest names (filter patterns, ':' between)
+# of the tests that carry it; a test carries at most one. A stage leaves a
+# label out by name (CMakePresets.json), so what runs where does not depend
+# on how fast the machine is.
+#   slow                 about half a second or more natively, some 50 times
+#                        that under Valgrind and 10 under qemu-user: the
+#                        derivations with N = 2^18 and the 2^20 vector, and
+#                        100 000 doubles against std::to_chars
+#   needs-address-space  reserves 2^36 bytes or more of address space, which
+#                        Valgrind refuses (the test would only skip itself)
+set(tolvane_test_labels slow needs-address-space)
+set(tolvane_tests_slow
+    "Sealing.CreateWalletWipesEverySecretAndDrawsInOrder"
+    "Opening.FailingOpenReleasesTheDerivedKey"
+    "DoubleText.ShortestDigitsAgreeWithToChars"
+    "*.MatchesLargeKnownAnswer/*")
+set(tolvane_tests_needs-address-space
+    "*.LengthLimits/*"
+    "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")
+
+# Under an emulator (TOLVANE_EMULATED, set by the cross toolchain) the tests
+# that observe the stack layout or an address-space limit skip themselves:
+# the emulator answers those, not the target.
+set(tolvane_test_properties)
+if(TOLVANE_EMULATED)
+  set(tolvane_test_properties ENVIRONMENT "TOLVANE_EMULATED=${TOLVANE_EMULATED}")
+endif()
+
+# tolvane_discover_tests(PROGRAM): registers PROGRAM's tests with CTest, once
+# for the unlabelled ones and once per label. Each discovery lists the
+# program's tests through its own filter, so no test is registered twice.
+function(tolvane_discover_tests program)
+  set(labelled)
+  foreach(label ${tolvane_test_labels})
+    string(REPLACE ";" ":" patterns "${tolvane_tests_${label}}")
+    list(APPEND labelled ${patterns})
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${patterns}"
+                         PROPERTIES LABELS ${label} ${tolvane_test_properties})
+  endforeach()
+  string(REPLACE ";" ":" labelled "${labelled}")
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${labelled}"
+                       PROPERTIES ${tolvane_test_properties})
+endfunction()
+
 file(GLOB tolvane_fake_host_sources CONFIGURE_DEPENDS
      "${PROJECT_SOURCE_DIR}/tests/native/fake_host/*.cc")
 file(GLOB tolvane_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/native/*_test.cc")
@@ -37,7 +92,6 @@ foreach(source ${tolvane_test_sources})
   if(name MATCHES "^boundary")
     add_executable(${name} ${source} ${tolvane_fake_host_sources})
     target_link_libraries(${name} PRIVATE tolvane_boundary_testing)
-    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/native")
   else()
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE tolvane_operations_testing)
@@ -45,11 +99,13 @@ foreach(source ${tolvane_test_sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/native")
   target_compile_options(${name} PRIVATE ${tolvane_warnings})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  tolvane_discover_tests(${name})
 endforeach()
 
 # The built addon itself, opened by the fake host as a program would open it
-# (the same check that scripts/test-arm64-prebuild.sh runs on a prebuild).
+# (the same check that scripts/test-arm64-prebuild.sh runs on a prebuild). It
+# seals and opens with N = 2^18, so it is slow.
 add_subdirectory("${PROJECT_SOURCE_DIR}/tests/prebuild" "${CMAKE_BINARY_DIR}/load_addon")
 target_compile_options(load_addon PRIVATE ${tolvane_warnings})
 add_test(NAME load_addon COMMAND load_addon $<TARGET_FILE:tolvane_vault>)
+set_tests_properties(load_addon PROPERTIES LABELS slow)

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# The reliability suite. Each stage has a build directory of its own:
+# The reliability suite. Each stage but soak is a configure, build and test
+# preset of CMakePresets.json, in a build directory of its own
+# (build-<stage>); which tests a stage leaves out is set by CTest labels
+# (cmake/tests.cmake), never by how long a test takes here:
 #
-#   asan      unit tests and JavaScript tests under AddressSanitizer and
-#             UndefinedBehaviorSanitizer (build-asan)
-#   valgrind  unit tests under Valgrind memcheck: no error, no leak
-#             (build-valgrind)
-#   ctime     the constant-time check: secrets marked undefined, memcheck
-#             must see no branch and no memory index that depends on them
-#             (build-ctime)
-#   fuzz      every libFuzzer target for FUZZ_SECONDS each, with ASan and
-#             UBSan; a crash, sanitizer report, leak or timeout fails
-#             (build-fuzz)
-#   arm64     the native core cross-built for aarch64, unit tests under
-#             qemu-user (build-arm64)
+#   asan      every unit test, label slow included, under AddressSanitizer and
+#             UndefinedBehaviorSanitizer; then the JavaScript tests against
+#             the sanitized addon
+#   valgrind  the unit tests under ctest -T memcheck (Valgrind): any error or
+#             leak fails; labels slow and needs-address-space left out
+#   ctime     the constant-time check (label ctime): secrets marked
+#             undefined, memcheck must see no branch and no memory index that
+#             depends on them
+#   fuzz      every libFuzzer target's seeds replayed (label fuzz), then every
+#             target for FUZZ_SECONDS, with ASan and UBSan; a crash, sanitizer
+#             report, leak or timeout fails
+#   arm64     the unit tests cross-built for aarch64 and run under qemu-user
+#             (the toolchain's emulator); label slow left out
 #   soak      scripts/soak.js: 8 worker threads for SOAK_SECONDS
 #   coverage  replays the fuzz corpora through a coverage build and prints
-#             llvm-cov's summary (build-coverage; not run by default)
+#             llvm-cov's summary (not run by default)
 #
 # Usage: scripts/test-reliability.sh [--quick] [stage ...]
 #   (default: asan valgrind ctime fuzz arm64 soak)
@@ -23,13 +27,10 @@
 #                   already runs a short one)
 #   FUZZ_SECONDS    seconds per fuzz target (default 60)
 #   SOAK_SECONDS    seconds of soak (default 30)
-#   RELIABILITY_JOBS  parallel jobs (default: the cores, at most 5)
+#   RELIABILITY_JOBS  parallel tests under Valgrind, qemu and libFuzzer
+#                     (default: the cores, at most 5)
 #   COVERAGE_CORPUS   corpora that the coverage stage replays, one directory
 #                     per target (default build-fuzz/corpus)
-#
-# Unit tests that take long natively (N = 2^18 derivations) are left out of
-# the Valgrind and qemu runs: each test's native time is measured first, and
-# tests above VALGRIND_MAX_MS / QEMU_MAX_MS are filtered with --gtest_filter.
 #
 # Exits non-zero if any stage fails; the last line counts stages as
 # "reliability: N passed, N failed".
@@ -57,8 +58,6 @@ fi
 fuzz_seconds=${FUZZ_SECONDS:-60}
 soak_seconds=${SOAK_SECONDS:-30}
 coverage_corpus=${COVERAGE_CORPUS:-build-fuzz/corpus}
-valgrind_max_ms=${VALGRIND_MAX_MS:-150}
-qemu_max_ms=${QEMU_MAX_MS:-400}
 cores=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 jobs=${RELIABILITY_JOBS:-$((cores < 5 ? cores : 5))}
 napi_include=$(node -p "require('path').join(require('path').dirname(require.resolve('node-api-headers/package.json')), 'include')")
@@ -68,102 +67,53 @@ trap 'rm -f "$summary_file"' EXIT
 say() { echo "reliability[$current]: $*"; }
 note() { echo "$current: $*" >>"$summary_file"; }
 
-# configure DIR CMAKE_ARGS...: configures a build directory quietly; the
-# output stays in DIR/configure.log.
+# configure PRESET: configures build-PRESET quietly; the output stays in
+# build-PRESET/configure.log.
 configure() {
-  local dir=$1
-  shift
+  local dir=build-$1
   mkdir -p "$dir"
-  if ! cmake -S "$root" -B "$dir" "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" \
-    -DTOLVANE_WERROR=ON "$@" >"$dir/configure.log" 2>&1; then
+  if ! cmake --preset "$1" "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     return 1
   fi
 }
 
-# build DIR [TARGET...]: builds quietly; on failure shows the log.
+# build PRESET: builds the preset's targets quietly; on failure shows the log.
 build() {
-  local dir=$1
-  shift
-  local targets=()
-  local target
-  for target in "$@"; do targets+=(--target "$target"); done
-  if ! cmake --build "$dir" -j "$cores" "${targets[@]}" >"$dir/build.log" 2>&1; then
+  local dir=build-$1
+  if ! cmake --build --preset "$1" -j "$cores" >"$dir/build.log" 2>&1; then
     tail -n 60 "$dir/build.log" >&2
     return 1
   fi
 }
 
-# The unit-test programs: one per tests/native/*_test.cc. With "core", only
-# those that do not test the Node-API boundary.
-unit_tests() {
-  local source name
-  for source in "$root"/tests/native/*_test.cc; do
-    name=$(basename "$source" .cc)
-    if [ "${1:-}" = core ] && [[ $name == boundary* ]]; then continue; fi
-    echo "$name"
-  done
-}
-
-# slow_filter DIR PROGRAM MAX_MS: runs PROGRAM natively once and prints a
-# negative --gtest_filter of its tests that took more than MAX_MS (empty if
-# none). Writes the program's output to DIR/PROGRAM.native.log.
-slow_filter() {
-  local dir=$1 program=$2 max_ms=$3
-  local json="$dir/$program.times.json"
-  "$dir/$program" "--gtest_output=json:$json" >"$dir/$program.native.log" 2>&1 || return 1
-  node -e '
-    const report = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-    const slow = [];
-    for (const suite of report.testsuites)
-      for (const test of suite.testsuite)
-        if (parseFloat(test.time) * 1000 > Number(process.argv[2])) slow.push(`${suite.name}.${test.name}`);
-    if (slow.length) process.stdout.write("-" + slow.join(":"));
-  ' "$json" "$max_ms"
-}
-
-# run_plan DIR SUFFIX COMMAND...: runs every program of DIR/plan.txt (lines
-# "PROGRAM FILTER", FILTER "*" for none) under COMMAND, in parallel, each into
-# DIR/PROGRAM.SUFFIX.log, printing the end of each failure's log. Returns
-# non-zero if any failed.
-run_plan() {
-  local dir=$1 suffix=$2
+# run_tests PRESET JOBS [CTEST_ARGS...]: runs the test preset into
+# build-PRESET/ctest.log and prints what ran: ctest's count, the tests that
+# skipped themselves and those the preset's labels left out. On failure shows
+# the end of the log.
+run_tests() {
+  local preset=$1 parallel=$2
   shift 2
-  RUN_PLAN_DIR=$dir RUN_PLAN_SUFFIX=$suffix RUN_PLAN_COMMAND="$*" \
-    xargs -r -a "$dir/plan.txt" -P "$jobs" -L 1 bash -c 'run_planned "$0" "$1"'
-}
-run_planned() {
-  local program=$1 filter=$2
-  [ "$filter" = "*" ] && filter=""
-  local log="$RUN_PLAN_DIR/$program.$RUN_PLAN_SUFFIX.log"
-  # shellcheck disable=SC2086  # the command is a list of words
-  $RUN_PLAN_COMMAND "$RUN_PLAN_DIR/$program" ${filter:+"--gtest_filter=$filter"} >"$log" 2>&1
-  local rc=$?
-  if [ $rc -ne 0 ]; then
-    echo "FAIL $program (exit $rc)"
-    tail -n 40 "$log"
-  fi
-  return $rc
-}
-export -f run_planned
-
-# passed_count DIR SUFFIX: the tests that passed in DIR's SUFFIX logs.
-passed_count() {
-  cat "$1"/*."$2".log | grep -Eo '^\[  PASSED  \] [0-9]+' | awk '{s+=$4} END {print s+0}'
+  local dir=build-$preset status=0
+  ctest --preset "$preset" --test-dir "$dir" -j "$parallel" "$@" >"$dir/ctest.log" 2>&1 || status=1
+  local count registered selected skipped
+  count=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$dir/ctest.log" | tail -n 1)
+  registered=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
+  selected=${count##* out of }
+  skipped=$(grep -c '(Skipped)$' "$dir/ctest.log")
+  local ran="${count:-no tests ran}; $skipped skipped themselves, $((registered - ${selected:-0})) left out by label"
+  say "ctest: $ran"
+  note "ctest: $ran"
+  [ $status -eq 0 ] || tail -n 80 "$dir/ctest.log"
+  return $status
 }
 
 stage_asan() {
   local dir=build-asan
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON \
-    -DTOLVANE_SANITIZE=address,undefined || return 1
-  build "$dir" || return 1
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  configure asan || return 1
+  build asan || return 1
   local status=0
-  ctest --test-dir "$dir" -j "$cores" --output-on-failure >"$dir/ctest.log" 2>&1 || status=1
-  grep -E 'tests passed|tests failed' "$dir/ctest.log" | tail -n 1 | sed "s/^/reliability[asan]: ctest: /"
-  [ $status -eq 0 ] || tail -n 80 "$dir/ctest.log"
-  note "unit tests: $(grep -E 'tests passed' "$dir/ctest.log" | tail -n 1)"
+  run_tests asan "$cores" || status=1
 
   # Node is not built with ASan: the runtime is preloaded so that it comes
   # first, and leak checking is off for this run (V8 and Node keep memory
@@ -174,6 +124,7 @@ stage_asan() {
   runtime=$(g++ -print-file-name=libasan.so)
   mapfile -t js_files < <(grep -lE "require\('\./addon(-path)?\.js'\)" tests/js/*.test.js)
   if ! LD_PRELOAD="$runtime" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" \
     node --test "${js_files[@]}" >"$dir/js.log" 2>&1; then
     status=1
@@ -185,49 +136,26 @@ stage_asan() {
 }
 
 stage_valgrind() {
-  local dir=build-valgrind
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON || return 1
-  build "$dir" $(unit_tests) || return 1
-  local program filter status=0 failed=()
-  rm -f "$dir/slow.count" "$dir"/*.valgrind.log
-  for program in $(unit_tests); do
-    filter=$(slow_filter "$dir" "$program" "$valgrind_max_ms") || {
-      say "$program fails natively" >&2
-      failed+=("$program")
-      continue
-    }
-    [ -z "$filter" ] || echo "$filter" | tr ':' '\n' | grep -c . >>"$dir/slow.count"
-    # "*" stands for no filter: xargs would join a line that ends in a blank
-    # with the next one.
-    echo "$program ${filter:-*}"
-  done >"$dir/plan.txt"
-  [ ${#failed[@]} -eq 0 ] || status=1
-  # One memcheck run per program, in parallel.
-  run_plan "$dir" valgrind valgrind --quiet --error-exitcode=99 --leak-check=full \
-    --show-leak-kinds=definite,indirect,possible \
-    --errors-for-leak-kinds=definite,indirect,possible || status=1
-  local ran skipped
-  ran=$(passed_count "$dir" valgrind)
-  skipped=$(awk '{s+=$1} END {print s+0}' "$dir/slow.count")
-  say "$ran tests ran under memcheck; $skipped slow tests (over $valgrind_max_ms ms natively) left out"
-  note "$ran unit tests under memcheck, $skipped slow ones left out"
-  return $status
+  configure valgrind || return 1
+  build valgrind || return 1
+  grep -q '^MemoryCheckCommand: /' build-valgrind/DartConfiguration.tcl || {
+    say "valgrind not found: apt-get install valgrind"
+    return 1
+  }
+  run_tests valgrind "$jobs" -T memcheck
 }
 
 stage_ctime() {
-  local dir=build-ctime
-  [ -f tests/ctime/ctime_check.cc ] || {
-    say "no harness yet"
-    return 1
-  }
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DTOLVANE_CTIME=ON || return 1
-  build "$dir" ctime_check || return 1
-  if ! valgrind --error-exitcode=99 --track-origins=yes "$dir/ctime_check" >"$dir/ctime.log" 2>&1; then
-    tail -n 80 "$dir/ctime.log"
-    return 1
-  fi
-  grep -E '^ctime:' "$dir/ctime.log" | sed 's/^/reliability[ctime]: /'
-  note "$(grep -E '^ctime: ' "$dir/ctime.log" | tail -n 1)"
+  configure ctime || return 1
+  build ctime || return 1
+  local status=0
+  run_tests ctime 1 || status=1
+  # The preset is verbose: the check's own lines come with the test's number.
+  local report
+  report=$(sed -n 's/^[0-9]*: \(ctime: \)/\1/p' build-ctime/ctest.log)
+  echo "$report" | sed 's/^/reliability[ctime]: /'
+  note "$(echo "$report" | tail -n 1)"
+  return $status
 }
 
 fuzz_targets() {
@@ -239,9 +167,10 @@ fuzz_targets() {
 
 stage_fuzz() {
   local dir=build-fuzz
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DTOLVANE_FUZZ=ON -DTOLVANE_SANITIZE=address,undefined || return 1
-  build "$dir" $(fuzz_targets) || return 1
+  configure fuzz || return 1
+  build fuzz || return 1
+  local status=0
+  run_tests fuzz "$jobs" || status=1
   run_fuzz() {
     local dir=$1 target=$2 seconds=$3 root=$4
     local seeds="$root/tests/fuzz/corpus/${target%_fuzz}"
@@ -265,7 +194,6 @@ stage_fuzz() {
     return $rc
   }
   export -f run_fuzz
-  local status=0
   fuzz_targets | xargs -r -P "$jobs" -I{} bash -c 'run_fuzz '"$root/$dir"' {} '"$fuzz_seconds $root" || status=1
   local target
   for target in $(fuzz_targets); do
@@ -292,41 +220,20 @@ stage_arm64() {
     say "GoogleTest sources not found in /usr/src/googletest: apt-get install googletest"
     return 1
   }
-  configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=ON || return 1
-  build "$dir" $(unit_tests core) || return 1
-  # The slow tests are measured on this machine first, with the valgrind
-  # stage's native build when there is one.
-  local native=build-valgrind
-  if [ ! -d "$native" ]; then
-    configure "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TESTS=ON || return 1
-  fi
-  build "$native" $(unit_tests core) || return 1
-  local program filter status=0 ran=0 skipped=0 passed
+  configure arm64 || return 1
+  build arm64 || return 1
   # An ELF file's e_machine (bytes 18 and 19) is 0xb7 for aarch64.
-  [ "$(od -An -tx1 -j18 -N2 "$dir/$(unit_tests core | head -n 1)" | tr -d ' \n')" = b700 ] || {
+  [ "$(od -An -tx1 -j18 -N2 "$dir/Release/tolvane_vault.node" | tr -d ' \n')" = b700 ] || {
     say "not an aarch64 build"
     return 1
   }
-  for program in $(unit_tests core); do
-    filter=$(slow_filter "$native" "$program" "$qemu_max_ms") || filter=""
-    echo "$program ${filter:-*}"
-  done >"$dir/plan.txt"
-  # TOLVANE_EMULATED tells the tests that observe the stack layout or the
-  # address-space limit that qemu-user, not the target, answers them.
-  (export TOLVANE_EMULATED=qemu-user && run_plan "$dir" qemu qemu-aarch64 -L /usr/aarch64-linux-gnu) ||
-    status=1
-  ran=$(passed_count "$dir" qemu)
-  skipped=$(grep -o '^[^ ]* -.*' "$dir/plan.txt" | tr ':' '\n' | wc -l)
-  say "$ran tests passed on aarch64 under qemu; $skipped slow tests (over $qemu_max_ms ms natively) left out"
-  note "$ran unit tests passed on aarch64 (qemu), $skipped slow ones left out"
-  return $status
+  run_tests arm64 "$jobs"
 }
 
 stage_soak() {
-  local dir=build-rel
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release || return 1
-  build "$dir" tolvane_vault || return 1
+  local dir=build-soak
+  configure soak || return 1
+  build soak || return 1
   TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" node scripts/soak.js --seconds "$soak_seconds" |
     tee "$dir/soak.log"
   local rc=${PIPESTATUS[0]}
@@ -336,9 +243,8 @@ stage_soak() {
 
 stage_coverage() {
   local dir=build-coverage
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DTOLVANE_FUZZ=ON -DTOLVANE_COVERAGE=ON || return 1
-  build "$dir" $(fuzz_targets) || return 1
+  configure coverage || return 1
+  build coverage || return 1
   rm -rf "$dir/profiles"
   mkdir -p "$dir/profiles"
   local target objects=()

@@ -209,7 +209,7 @@ TEST_P(ScryptCoreTest, MatchesKnownAnswers) {
 }
 
 // The last RFC 7914 vector: 1 GiB of working array and a few seconds.
-TEST_P(ScryptCoreTest, DISABLED_MatchesLargeKnownAnswer) {
+TEST_P(ScryptCoreTest, MatchesLargeKnownAnswer) {
   const VectorCase c = {"pleaseletmein",
                         "SodiumChloride",
                         20,
