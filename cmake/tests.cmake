@@ -96,7 +96,9 @@ foreach(source ${tolvane_test_sources})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE tolvane_operations_testing)
   endif()
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/native")
+  # Test headers by their own name; shared fixtures as "fixtures/...".
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/native"
+                                             "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${tolvane_warnings})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   tolvane_discover_tests(${name})

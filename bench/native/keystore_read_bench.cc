@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../fixtures/native/keystore_documents.h"
+#include "fixtures/native/keystore_documents.h"
 #include "keystore/keystore.h"
 
 namespace {

@@ -8,17 +8,13 @@
 
 #include "boundary/wallet_exports.h"
 #include "fake_host/fake_host.h"
+#include "fixtures/native/keystore_documents.h"
 
 namespace {
 
 using fake_host::CallOutcome;
 using fake_host::Host;
 
-// A document that the keystore reader accepts; getWalletAddress returns "0xabc".
-const char kDocument[] =
-    R"({"version":3,"id":"x","address":"0xabc","crypto":{"cipher":"c","ciphertext":"",)"
-    R"("cipherparams":{"iv":"","tag":""},"kdf":"k","kdfparams":{"n":0,"r":0,"p":0,)"
-    R"("dklen":0,"salt":""}}})";
 
 class Call : public ::testing::Test {
  protected:
@@ -75,7 +71,7 @@ TEST_F(Call, SecretArgumentIsNamedByKindWithoutTouchingTheValue) {
 
 TEST_F(Call, FailedByteCopyAfterLengthIsReportedAsNapiConversion) {
   host.fail("napi_get_value_string_utf8", napi_invalid_arg, 2);
-  expect_error(call("getWalletAddress", {host.string(kDocument)}), "InvalidArg",
+  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}), "InvalidArg",
                "Failed to convert napi `String` into std::string");
 }
 
@@ -137,9 +133,9 @@ TEST_F(Call, ValueThrownWhileDescribingReachesTheCaller) {
 }
 
 TEST_F(Call, FailedResultValueIsDelivered) {
-  // Needs the keystore reader to accept kDocument.
+  // The document reads, so the operation succeeds and only making its result fails.
   host.fail("napi_create_string_utf8", napi_generic_failure);
-  expect_error(call("getWalletAddress", {host.string(kDocument)}), "GenericFailure",
+  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}), "GenericFailure",
                "Failed to convert native string into a JavaScript string");
 
   // A function of no arguments reads none of those it is given.

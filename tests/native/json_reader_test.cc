@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../fixtures/native/keystore_documents.h"
+#include "fixtures/native/keystore_documents.h"
 #include "expect_failure.h"
 #include "keystore/keystore.h"
 #include "reader_cases.h"

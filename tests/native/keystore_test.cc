@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fixtures/native/keystore_documents.h"
+#include "fixtures/native/keystore_documents.h"
 #include "expect_failure.h"
 #include "reader_cases.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fixtures/native/keystore_documents.h"
+#include "fixtures/native/keystore_documents.h"
 #include "crypto/aes256_gcm.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/stack_wipe.h"
