@@ -1,0 +1,25 @@
+// The key that sealing and opening derive from a password: scrypt's output,
+// moved into locked memory. Shared by keystore/seal.cc and keystore/open.cc.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/result.h"
+#include "secrets/secret_bytes.h"
+
+namespace tolvane {
+
+// Derives scrypt(password, salt, N = 2^log2_n, r, p) into `working` and
+// returns a locked copy of it, or scrypt's failure. `working` is wiped
+// whatever the outcome: it is the caller's buffer (of the key's length,
+// anywhere in memory), so that no copy of the key outlives this call outside
+// the SecretBytes. The parameters are the caller's to check first
+// (scrypt_params_valid, scrypt_within_limits). Draws no random bytes.
+// password: the UTF-8 bytes of the password, read only.
+// salt:     any length, read only.
+Result<SecretBytes> derive_key(std::string_view password, std::span<const uint8_t> salt,
+                               unsigned log2_n, uint32_t r, uint32_t p, std::span<uint8_t> working);
+
+}  // namespace tolvane
