@@ -47,8 +47,9 @@ inline constexpr uint64_t kAes256GcmMaxCiphertext = (uint64_t{1} << 36) + 16;
 // in place. The tag comparison is constant time: the only branch on secret
 // state is on its one outcome.
 // Returns true on success; false when the tag does not match or data is
-// longer than kAes256GcmMaxCiphertext. On false, data still holds the
-// ciphertext: no byte of plaintext was produced anywhere. Allocates nothing.
+// longer than kAes256GcmMaxCiphertext. On false, data holds the ciphertext
+// as it came in: no byte of plaintext was produced anywhere. Allocates
+// nothing.
 // key:   32 bytes, read only.
 // nonce: 12 bytes.
 // data:  in: the ciphertext; out (on success): the plaintext.

@@ -78,7 +78,7 @@ constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p) {
 namespace testing_hooks {
 // The implementations of the mixing core.
 enum class ScryptCore { kAuto, kPortable, kSse2 };
-// Makes scrypt use `core` from now on (kAuto: the usual runtime choice).
+// Makes every later scrypt call use `core` (kAuto: the usual runtime choice).
 // Returns false, changing nothing, if this build or CPU cannot run it.
 bool scrypt_force_core(ScryptCore core);
 }  // namespace testing_hooks

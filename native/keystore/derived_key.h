@@ -1,5 +1,5 @@
 // The key that sealing and opening derive from a password: scrypt's output,
-// moved into locked memory. Shared by keystore/seal.cc and keystore/open.cc.
+// copied into locked memory. Shared by keystore/seal.cc and keystore/open.cc.
 #pragma once
 
 #include <cstdint>

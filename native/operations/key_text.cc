@@ -1,6 +1,5 @@
 #include "operations/key_text.h"
 
-#include <cstdint>
 #include <string>
 #include <utility>
 
