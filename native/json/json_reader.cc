@@ -77,6 +77,11 @@ char short_escape_value(unsigned char letter) {
   }
 }
 
+// The literal whose first byte is `c`: 't', 'f' or 'n'.
+std::string_view literal_starting_with(int c) {
+  return c == 't' ? "true" : c == 'f' ? "false" : "null";
+}
+
 bool is_high_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -339,12 +344,7 @@ Status JsonReader::skip_value() {
       case 't':
       case 'f':
       case 'n':
-        if (Status literal = check_literal(c == 't'   ? "true"
-                                           : c == 'f' ? "false"
-                                                      : "null");
-            !literal) {
-          return literal;
-        }
+        if (Status literal = check_literal(literal_starting_with(c)); !literal) return literal;
         break;
       case '"':
         if (Status string = skip_string(); !string) return string;
@@ -418,7 +418,7 @@ Failure JsonReader::invalid_type(std::string_view expecting) {
     case 't':
     case 'f':
     case 'n': {
-      const std::string_view literal = c == 't' ? "true" : c == 'f' ? "false" : "null";
+      const std::string_view literal = literal_starting_with(c);
       if (Status read = check_literal(literal); !read) return std::move(read).take_failure();
       found = c == 'n' ? "null" : "boolean `" + std::string(literal) + "`";
       break;
