@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/digits.h"
 #include "base/utf8.h"
 #include "crypto/declassify.h"
@@ -72,7 +73,7 @@ Status hex_decode_into(std::string_view text, std::span<uint8_t> out) {
   if (text.size() % 2 != 0) return fail("Odd number of digits");
   if (out.size() != text.size() / 2) std::abort();  // caller's bug, not input
 
-  const auto* digits = reinterpret_cast<const uint8_t*>(text.data());
+  const std::span<const uint8_t> digits = as_bytes(text);
   int bad = 0;
   for (size_t i = 0; i < out.size(); ++i) {
     unsigned high = hex_digit_value_ct(digits[2 * i], bad);
