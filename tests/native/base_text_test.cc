@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/digits.h"
 #include "base/utf8.h"
@@ -13,56 +14,65 @@
 namespace tolvane {
 namespace {
 
-struct DecodeCase {
-  const char* name;
-  std::string text;
-  char32_t code_point;  // of the first character
-  size_t length;        // its length in bytes; 1 with U+FFFD for an invalid byte
+// Single characters at the edges of each length, and of the surrogate range.
+const std::pair<std::string, char32_t> kValid[] = {
+    {"A", U'A'},
+    {std::string(1, '\0'), 0},
+    {"\x7F", 0x7F},
+    {"\xC2\x80", 0x80},
+    {"\xDF\xBF", 0x7FF},
+    {"\xE0\xA0\x80", 0x800},
+    {"\xED\x9F\xBF", 0xD7FF},
+    {"\xEE\x80\x80", 0xE000},
+    {"\xEF\xBF\xBD", 0xFFFD},
+    {"\xEF\xBF\xBF", 0xFFFF},
+    {"\xF0\x90\x80\x80", 0x10000},
+    {"\xF4\x8F\xBF\xBF", 0x10FFFF},
 };
 
-const DecodeCase kDecodeCases[] = {
-    {"ASCII", "A", U'A', 1},
-    {"U+0000", std::string(1, '\0'), 0, 1},
-    {"U+007F", "\x7F", 0x7F, 1},
-    {"U+0080, the first two-byte", "\xC2\x80", 0x80, 2},
-    {"U+07FF", "\xDF\xBF", 0x7FF, 2},
-    {"U+0800, the first three-byte", "\xE0\xA0\x80", 0x800, 3},
-    {"U+D7FF, below the surrogates", "\xED\x9F\xBF", 0xD7FF, 3},
-    {"U+E000, above the surrogates", "\xEE\x80\x80", 0xE000, 3},
-    {"U+FFFD itself", "\xEF\xBF\xBD", 0xFFFD, 3},
-    {"U+FFFF", "\xEF\xBF\xBF", 0xFFFF, 3},
-    {"U+10000, the first four-byte", "\xF0\x90\x80\x80", 0x10000, 4},
-    {"U+10FFFF, the largest", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-    {"only the first character", "\xC3\xA9z", 0xE9, 2},
-    {"stray continuation byte", "\x80", kReplacementCharacter, 1},
-    {"overlong two-byte C0", "\xC0\x80", kReplacementCharacter, 1},
-    {"overlong two-byte C1", "\xC1\xBF", kReplacementCharacter, 1},
-    {"overlong three-byte", "\xE0\x9F\xBF", kReplacementCharacter, 1},
-    {"overlong four-byte", "\xF0\x8F\xBF\xBF", kReplacementCharacter, 1},
-    {"surrogate U+D800", "\xED\xA0\x80", kReplacementCharacter, 1},
-    {"surrogate U+DFFF", "\xED\xBF\xBF", kReplacementCharacter, 1},
-    {"above U+10FFFF", "\xF4\x90\x80\x80", kReplacementCharacter, 1},
-    {"lead byte F5", "\xF5\x80\x80\x80", kReplacementCharacter, 1},
-    {"byte FF", "\xFF", kReplacementCharacter, 1},
-    {"cut off after two of three", "\xE2\x82", kReplacementCharacter, 1},
-    {"cut off after one of four", "\xF0", kReplacementCharacter, 1},
-    {"no continuation in the middle", "\xE2\x28\xA1", kReplacementCharacter, 1},
+// Texts whose first byte starts no valid sequence, by rule.
+const std::string kInvalid[] = {
+    // continuation bytes
+    "\x80",
+    "\xBF",
+    // overlong forms of two, three and four bytes
+    "\xC0\x80",
+    "\xC1\xBF",
+    "\xE0\x9F\xBF",
+    "\xF0\x8F\xBF\xBF",
+    // the surrogates U+D800 and U+DFFF
+    "\xED\xA0\x80",
+    "\xED\xBF\xBF",
+    // above U+10FFFF
+    "\xF4\x90\x80\x80",
+    "\xF5\x80\x80\x80",
+    "\xFF",
+    // cut off by the end of the text
+    "\xE2\x82",
+    "\xF0",
+    // a lead byte followed by a byte that continues nothing
+    "\xE2\x28\xA1",
+    "\xF0\x9F\x98z",
 };
 
-TEST(Utf8, DecodesValidSequencesAndReplacesInvalidBytes) {
-  for (const DecodeCase& c : kDecodeCases) {
+TEST(Utf8, DecodesValidCharactersAndReplacesInvalidBytes) {
+  for (const auto& [text, expected] : kValid) {
     char32_t code_point = 0;
-    EXPECT_EQ(utf8_decode(c.text, code_point), c.length) << c.name;
-    EXPECT_EQ(code_point, c.code_point) << c.name;
+    EXPECT_EQ(utf8_decode(text + "z", code_point), text.size()) << std::hex << expected;
+    EXPECT_EQ(code_point, expected);
+  }
+  for (const std::string& text : kInvalid) {
+    char32_t code_point = 0;
+    EXPECT_EQ(utf8_decode(text, code_point), 1u) << testing::PrintToString(text);
+    EXPECT_EQ(code_point, kReplacementCharacter) << testing::PrintToString(text);
   }
 }
 
-TEST(Utf8, EncodesEachValidCharacterAsItWasDecoded) {
-  for (const DecodeCase& c : kDecodeCases) {
-    if (c.code_point == kReplacementCharacter && c.length == 1) continue;
+TEST(Utf8, EncodesEachCharacterAsItIsDecoded) {
+  for (const auto& [text, code_point] : kValid) {
     std::string encoded;
-    append_utf8(encoded, c.code_point);
-    EXPECT_EQ(encoded, c.text.substr(0, c.length)) << c.name;
+    append_utf8(encoded, code_point);
+    EXPECT_EQ(encoded, text) << std::hex << code_point;
   }
 }
 
