@@ -4,6 +4,7 @@
 // reader against the constant-time one of crypto/hex.h.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -58,7 +59,8 @@ const std::string kInvalid[] = {
 TEST(Utf8, DecodesValidCharactersAndReplacesInvalidBytes) {
   for (const auto& [text, expected] : kValid) {
     char32_t code_point = 0;
-    EXPECT_EQ(utf8_decode(text + "z", code_point), text.size()) << std::hex << expected;
+    EXPECT_EQ(utf8_decode(text + "z", code_point), text.size())
+        << std::hex << static_cast<uint32_t>(expected);
     EXPECT_EQ(code_point, expected);
   }
   for (const std::string& text : kInvalid) {
@@ -72,7 +74,7 @@ TEST(Utf8, EncodesEachCharacterAsItIsDecoded) {
   for (const auto& [text, code_point] : kValid) {
     std::string encoded;
     append_utf8(encoded, code_point);
-    EXPECT_EQ(encoded, text) << std::hex << code_point;
+    EXPECT_EQ(encoded, text) << std::hex << static_cast<uint32_t>(code_point);
   }
 }
 
