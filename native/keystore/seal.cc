@@ -37,9 +37,7 @@ Result<std::string> encrypt_private_key_to_keystore(
   std::array<uint8_t, 32> salt{};
   random_bytes(salt);
 
-  // The derived key's working copy lives in this frame until sealing ends
-  // (wiped by derive_key), not in a frame that later calls reuse.
-  std::array<uint8_t, kSealKeyLength> working{};
+  std::array<uint8_t, kSealKeyLength> working{};  // zero again once derive_key returns
   Result<SecretBytes> derived = derive_key(password, salt, kSealLog2N, kSealR, kSealP, working);
   if (!derived) return std::move(derived).take_failure();
 
