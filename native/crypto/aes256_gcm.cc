@@ -25,10 +25,6 @@ bool aes_gcm_force_portable = false;
 
 namespace {
 
-// Longest plaintext (sealing) and ciphertext (opening) accepted, in bytes.
-constexpr uint64_t kMaxPlaintext = uint64_t{1} << 36;
-constexpr uint64_t kMaxCiphertext = (uint64_t{1} << 36) + 16;
-
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define TOLVANE_HAVE_X86_AES 1
 #endif
@@ -61,7 +57,7 @@ bool hardware_allowed() {
 // the hash key H = AES(K, 0^128). Both are secret and wiped on destruction.
 class GcmKey {
  public:
-  explicit GcmKey(const uint8_t key[32]) {
+  explicit GcmKey(const uint8_t key[kAes256GcmKeyLength]) {
     // Constant-time portable code unless the CPU offers instructions.
     const br_block_ctr_class* aes = &br_aes_ct64_ctr_vtable;
     ghash_ = br_ghash_ctmul64;
@@ -69,8 +65,8 @@ class GcmKey {
       if (const br_block_ctr_class* fast_aes = hardware_aes()) aes = fast_aes;
       if (br_ghash fast_ghash = hardware_ghash()) ghash_ = fast_ghash;
     }
-    aes->init(&keys_.vtable, key, 32);
-    const uint8_t zero_nonce[12] = {};
+    aes->init(&keys_.vtable, key, kAes256GcmKeyLength);
+    const uint8_t zero_nonce[kAes256GcmNonceLength] = {};
     keys_.vtable->run(&keys_.vtable, zero_nonce, 0, hash_key_, sizeof hash_key_);
   }
   ~GcmKey() {
@@ -81,7 +77,7 @@ class GcmKey {
   GcmKey& operator=(const GcmKey&) = delete;
 
   // XORs the key stream for counter blocks nonce || 2, 3, ... into data.
-  void ctr(const uint8_t nonce[12], std::span<uint8_t> data) const {
+  void ctr(const uint8_t nonce[kAes256GcmNonceLength], std::span<uint8_t> data) const {
     keys_.vtable->run(&keys_.vtable, nonce, 2, data.data(), data.size());
   }
 
@@ -89,7 +85,7 @@ class GcmKey {
   // the same bytes). Each chunk is encrypted in a local buffer that is wiped
   // afterwards, so output receives only the result. 64 bytes is a multiple of
   // the block size and the AES-NI code's four-block stride.
-  void ctr_copy(const uint8_t nonce[12], std::span<const uint8_t> input,
+  void ctr_copy(const uint8_t nonce[kAes256GcmNonceLength], std::span<const uint8_t> input,
                 std::span<uint8_t> output) const {
     uint8_t chunk[64];
     uint32_t counter = 2;
@@ -106,15 +102,15 @@ class GcmKey {
   // Writes the tag of `ciphertext` (with empty associated data) to tag_out:
   // GHASH over the zero-padded ciphertext and the length block, masked with
   // AES(K, nonce || 1).
-  void tag(const uint8_t nonce[12], std::span<const uint8_t> ciphertext,
-           uint8_t tag_out[16]) const {
-    for (int i = 0; i < 16; ++i) tag_out[i] = 0;
+  void tag(const uint8_t nonce[kAes256GcmNonceLength], std::span<const uint8_t> ciphertext,
+           uint8_t tag_out[kAes256GcmTagLength]) const {
+    for (size_t i = 0; i < kAes256GcmTagLength; ++i) tag_out[i] = 0;
     ghash_(tag_out, hash_key_, ciphertext.data(), ciphertext.size());
     uint8_t lengths[16] = {};  // 64-bit bit lengths: associated data 0, ciphertext
     uint64_t ciphertext_bits = static_cast<uint64_t>(ciphertext.size()) * 8;
     for (int i = 0; i < 8; ++i) lengths[15 - i] = static_cast<uint8_t>(ciphertext_bits >> (8 * i));
     ghash_(tag_out, hash_key_, lengths, sizeof lengths);
-    keys_.vtable->run(&keys_.vtable, nonce, 1, tag_out, 16);
+    keys_.vtable->run(&keys_.vtable, nonce, 1, tag_out, kAes256GcmTagLength);
   }
 
  private:
@@ -123,11 +119,11 @@ class GcmKey {
   uint8_t hash_key_[16] = {};
 };
 
-// Returns 1 when the 16 bytes at a and b are equal, else 0. Every byte pair
-// is compared and folded in before the single result is formed.
-uint32_t tags_equal(const uint8_t a[16], const uint8_t b[16]) {
+// Returns 1 when the tags at a and b are equal, else 0. Every byte pair is
+// compared and folded in before the single result is formed.
+uint32_t tags_equal(const uint8_t a[kAes256GcmTagLength], const uint8_t b[kAes256GcmTagLength]) {
   uint32_t difference = 0;
-  for (int i = 0; i < 16; ++i) difference |= static_cast<uint32_t>(a[i] ^ b[i]);
+  for (size_t i = 0; i < kAes256GcmTagLength; ++i) difference |= static_cast<uint32_t>(a[i] ^ b[i]);
   return ((difference - 1) >> 8) & 1;  // difference is 0..255
 }
 
@@ -143,10 +139,12 @@ namespace {
 
 // The calls themselves, each in a frame of its own that the public functions
 // scrub after it returns.
-[[gnu::noinline]] bool seal_in_frame(const uint8_t key[32], const uint8_t nonce[12],
+[[gnu::noinline]] bool seal_in_frame(const uint8_t key[kAes256GcmKeyLength],
+                                     const uint8_t nonce[kAes256GcmNonceLength],
                                      std::span<const uint8_t> plaintext,
-                                     std::span<uint8_t> ciphertext_out, uint8_t tag_out[16]) {
-  if (static_cast<uint64_t>(plaintext.size()) > kMaxPlaintext) return false;
+                                     std::span<uint8_t> ciphertext_out,
+                                     uint8_t tag_out[kAes256GcmTagLength]) {
+  if (static_cast<uint64_t>(plaintext.size()) > kAes256GcmMaxPlaintext) return false;
   if (plaintext.size() != ciphertext_out.size()) return false;
   GcmKey gcm(key);
   gcm.ctr_copy(nonce, plaintext, ciphertext_out);
@@ -154,11 +152,13 @@ namespace {
   return true;
 }
 
-[[gnu::noinline]] bool open_in_frame(const uint8_t key[32], const uint8_t nonce[12],
-                                     std::span<uint8_t> data, const uint8_t tag[16]) {
-  if (static_cast<uint64_t>(data.size()) > kMaxCiphertext) return false;
+[[gnu::noinline]] bool open_in_frame(const uint8_t key[kAes256GcmKeyLength],
+                                     const uint8_t nonce[kAes256GcmNonceLength],
+                                     std::span<uint8_t> data,
+                                     const uint8_t tag[kAes256GcmTagLength]) {
+  if (static_cast<uint64_t>(data.size()) > kAes256GcmMaxCiphertext) return false;
   GcmKey gcm(key);
-  uint8_t expected[16];
+  uint8_t expected[kAes256GcmTagLength];
   gcm.tag(nonce, data, expected);
   uint32_t authentic = tags_equal(expected, tag);
   secure_wipe(expected, sizeof expected);
@@ -170,21 +170,23 @@ namespace {
 
 }  // namespace
 
-bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12],
-                     std::span<const uint8_t> plaintext, std::span<uint8_t> ciphertext_out,
-                     uint8_t tag_out[16]) {
+bool aes256_gcm_seal(const uint8_t key[kAes256GcmKeyLength],
+                     const uint8_t nonce[kAes256GcmNonceLength], std::span<const uint8_t> plaintext,
+                     std::span<uint8_t> ciphertext_out, uint8_t tag_out[kAes256GcmTagLength]) {
   const bool sealed = seal_in_frame(key, nonce, plaintext, ciphertext_out, tag_out);
   scrub_stack();
   return sealed;
 }
 
-bool aes256_gcm_seal(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
-                     uint8_t tag_out[16]) {
+bool aes256_gcm_seal(const uint8_t key[kAes256GcmKeyLength],
+                     const uint8_t nonce[kAes256GcmNonceLength], std::span<uint8_t> data,
+                     uint8_t tag_out[kAes256GcmTagLength]) {
   return aes256_gcm_seal(key, nonce, std::span<const uint8_t>(data), data, tag_out);
 }
 
-bool aes256_gcm_open(const uint8_t key[32], const uint8_t nonce[12], std::span<uint8_t> data,
-                     const uint8_t tag[16]) {
+bool aes256_gcm_open(const uint8_t key[kAes256GcmKeyLength],
+                     const uint8_t nonce[kAes256GcmNonceLength], std::span<uint8_t> data,
+                     const uint8_t tag[kAes256GcmTagLength]) {
   const bool opened = open_in_frame(key, nonce, data, tag);
   scrub_stack();
   return opened;

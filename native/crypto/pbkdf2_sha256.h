@@ -15,7 +15,8 @@ namespace tolvane {
 // out:            the derived key; its size is the output length. Lengths up to
 //                 (2^32 - 1) * 32 bytes are meaningful (one 32-bit block counter).
 //
-// The HMAC key schedules and intermediate blocks are wiped before returning.
+// Allocates nothing. The HMAC key schedules and intermediate blocks live on
+// the stack and are wiped before returning.
 void pbkdf2_sha256(std::span<const uint8_t> password, std::span<const uint8_t> salt,
                    uint32_t iterations, std::span<uint8_t> out);
 

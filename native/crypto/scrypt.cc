@@ -12,10 +12,7 @@
 namespace tolvane {
 namespace {
 
-constexpr uint64_t kMaxOutputLength = uint64_t{1} << 37;   // refused from here on
-constexpr uint64_t kMaxWorkingArray = uint64_t{1} << 30;   // 1 GiB
-constexpr uint64_t kMaxMixingBuffer = uint64_t{16} << 20;  // 16 MiB
-constexpr uint64_t kMaxWork = uint64_t{1} << 26;           // N * r * p
+constexpr uint64_t kMaxOutputLength = uint64_t{1} << 37;  // refused from here on
 
 // The mixing core that a normal call uses on this build and CPU. arm64 runs
 // the portable core: the whole state fits in its registers and a step is an
@@ -57,25 +54,6 @@ std::optional<size_t> checked_sum(size_t a, size_t b) {
 Status out_of_memory() { return fail("scrypt failed: out of memory"); }
 
 }  // namespace
-
-bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen) {
-  if (log2_n > 63 || r < 1 || p < 1 || dklen < 10 || dklen > 64) return false;
-  // 128 * r * N < 2^64, that is r * 2^(7 + log2_n) <= 2^64 - 1.
-  if (7 + log2_n > 63 || uint64_t{r} > (UINT64_MAX >> (7 + log2_n))) return false;
-  const uint64_t rp = uint64_t{r} * p;  // exact: both factors are below 2^32
-  if (rp > (UINT64_MAX >> 7)) return false;
-  if (uint64_t{log2_n} >= 16 * uint64_t{r}) return false;
-  return rp < (uint64_t{1} << 30);
-}
-
-bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p) {
-  if (log2_n > 26) return false;  // N alone would exceed the work cap
-  const uint64_t n = uint64_t{1} << log2_n;
-  const uint64_t rp = uint64_t{r} * p;  // exact: both factors are below 2^32
-  // Each product is compared by dividing the cap, so none can wrap.
-  return uint64_t{r} <= kMaxWorkingArray / 128 / n && rp <= kMaxMixingBuffer / 128 &&
-         rp <= kMaxWork / n;
-}
 
 Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
               uint32_t r, uint32_t p, std::span<uint8_t> out) {

@@ -10,19 +10,23 @@
 
 namespace tolvane {
 
+// The longest derived key that a parameter set may ask for, in bytes.
+inline constexpr size_t kScryptMaxKeyLength = 64;
+
 // Returns true if (log2_n, r, p, dklen) obey all the rules of a scrypt
-// parameter set: log2_n at most 63; r >= 1; p >= 1; dklen from 10 to 64
-// inclusive; 128 * r * 2^log2_n < 2^64; 128 * r * p < 2^64;
-// log2_n < 16 * r; r * p < 2^30. Pure; no side effects.
-bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen);
+// parameter set: log2_n at most 63; r >= 1; p >= 1; dklen from 10 to
+// kScryptMaxKeyLength inclusive; 128 * r * 2^log2_n < 2^64;
+// 128 * r * p < 2^64; log2_n < 16 * r; r * p < 2^30. Pure, and usable in
+// constant expressions.
+constexpr bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen);
 
 // Returns true if a parameter set that scrypt_params_valid accepted also stays
 // within this system's resource caps: a working array (128 * r * 2^log2_n
 // bytes) of at most 1 GiB, a mixing buffer (128 * r * p bytes) of at most
 // 16 MiB, and at most 2^26 units of work (2^log2_n * r * p). Checked before
-// anything is allocated, for any inputs (no product wraps). Pure; no side
-// effects.
-bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
+// anything is allocated, for any inputs (no product wraps). Pure, and usable
+// in constant expressions.
+constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
 
 // Derives scrypt(password, salt, N = 2^log2_n, r, p) into `out`.
 //
@@ -45,11 +49,36 @@ bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
 Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
               uint32_t r, uint32_t p, std::span<uint8_t> out);
 
+// The two rule checks are defined here so that fixed parameter sets can be
+// checked when they are compiled.
+
+constexpr bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size_t dklen) {
+  if (log2_n > 63 || r < 1 || p < 1 || dklen < 10 || dklen > kScryptMaxKeyLength) return false;
+  // 128 * r * N < 2^64, that is r * 2^(7 + log2_n) <= 2^64 - 1.
+  if (7 + log2_n > 63 || uint64_t{r} > (UINT64_MAX >> (7 + log2_n))) return false;
+  const uint64_t rp = uint64_t{r} * p;  // exact: both factors are below 2^32
+  if (rp > (UINT64_MAX >> 7)) return false;
+  if (uint64_t{log2_n} >= 16 * uint64_t{r}) return false;
+  return rp < (uint64_t{1} << 30);
+}
+
+constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p) {
+  constexpr uint64_t kMaxWorkingArray = uint64_t{1} << 30;   // 1 GiB
+  constexpr uint64_t kMaxMixingBuffer = uint64_t{16} << 20;  // 16 MiB
+  constexpr uint64_t kMaxWork = uint64_t{1} << 26;           // N * r * p
+  if (log2_n > 26) return false;                             // N alone would exceed the work cap
+  const uint64_t n = uint64_t{1} << log2_n;
+  const uint64_t rp = uint64_t{r} * p;  // exact: both factors are below 2^32
+  // Each product is compared by dividing the cap, so none can wrap.
+  return uint64_t{r} <= kMaxWorkingArray / 128 / n && rp <= kMaxMixingBuffer / 128 &&
+         rp <= kMaxWork / n;
+}
+
 #ifdef TOLVANE_TEST_HOOKS
 namespace testing_hooks {
 // The implementations of the mixing core.
 enum class ScryptCore { kAuto, kPortable, kSse2 };
-// Makes scrypt use `core` from now on (kAuto: the usual runtime choice).
+// Makes every later scrypt call use `core` (kAuto: the usual runtime choice).
 // Returns false, changing nothing, if this build or CPU cannot run it.
 bool scrypt_force_core(ScryptCore core);
 }  // namespace testing_hooks

@@ -38,17 +38,17 @@ void* map_huge_aligned(size_t size) {
   if (start + padded > end) munmap(reinterpret_cast<void*>(end), start + padded - end);
   void* base = reinterpret_cast<void*>(aligned);
   keep_pages_private(base, size);
-  madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the array still works
+  madvise(base, size, MADV_HUGEPAGE);  // a hint: the array works without it
 #if defined(MADV_POPULATE_WRITE)
-  // Fault the whole array in now, in one sequential pass of the kernel,
+  // Fault the whole array in here, in one sequential pass of the kernel,
   // instead of one huge-page fault at a time between blocks of the first
   // ROMix phase. Under a hypervisor that reclaims freed guest memory this
   // pass also takes the host's faults, which cost far less in one run than
   // spread over the derivation. It runs on the calling thread: the addon
   // starts no threads of its own. Kernels before 5.14 refuse it; the pages
-  // are then faulted in on first use as before. ENOMEM means the memory is
+  // are then faulted in on first use. ENOMEM means the memory is
   // not there to be had: faulting it in later would only bring the kernel's
-  // out-of-memory killer, so the call fails now instead.
+  // out-of-memory killer, so the call fails here instead.
   if (madvise(base, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
     munmap(base, size);
     return nullptr;

@@ -14,7 +14,7 @@ namespace {
 
 // All sixteen SSE registers are caller-saved in the x86-64 System V ABI, so
 // they may be cleared here; a signal delivered later would otherwise copy
-// any round key still held in one into a signal frame on the stack.
+// any round key held in one into a signal frame on the stack.
 void clear_vector_registers() {
 #if defined(__x86_64__) && defined(__SSE2__)
   __asm__ __volatile__(

@@ -10,6 +10,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include "base/digits.h"
+
 namespace tolvane {
 namespace {
 
@@ -38,8 +40,6 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 double decimal_to_double(std::string_view text) {
@@ -52,14 +52,14 @@ double decimal_to_double(std::string_view text) {
   uint64_t significand = 0;
   int significant_digits = 0;
   int scale = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) {
+  for (; i < text.size() && is_decimal_digit(text[i]); ++i) {
     if (significand == 0 && text[i] == '0') continue;
     significand = significand * 10 + static_cast<unsigned>(text[i] - '0');
     ++significant_digits;
     if (significant_digits > 19) return slow_path(text);
   }
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && is_digit(text[i]); ++i) {
+    for (++i; i < text.size() && is_decimal_digit(text[i]); ++i) {
       --scale;
       if (significand == 0 && text[i] == '0') continue;
       significand = significand * 10 + static_cast<unsigned>(text[i] - '0');

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/digits.h"
+#include "base/utf8.h"
 #include "json/decimal_double.h"
 #include "json/double_text.h"
 #include "json/quoted_text.h"
@@ -14,8 +16,6 @@ namespace {
 
 constexpr std::string_view kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Returns a word with the high bit of each byte of `word` set that may be a
 // double quote, a backslash or a byte below 0x20. The lowest set bit is
@@ -53,29 +53,33 @@ const unsigned char* find_string_special(const unsigned char* p, const unsigned 
   return p;
 }
 
-int hex_digit_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Returns the character that the escape letter `letter` (the byte after a
+// backslash) stands for, or 0 when it is 'u' (four hex digits follow) or no
+// escape letter at all.
+char short_escape_value(unsigned char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return static_cast<char>(letter);
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
 }
 
-void append_utf8(std::string& out, uint32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | code_point >> 6);
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | code_point >> 12);
-    out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code_point >> 18);
-    out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
+// The literal whose first byte is `c`: 't', 'f' or 'n'.
+std::string_view literal_starting_with(int c) {
+  return c == 't' ? "true" : c == 'f' ? "false" : "null";
 }
 
 bool is_high_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -153,12 +157,16 @@ Status JsonReader::read_code_unit_escape(uint32_t& code_unit) {
   return {};
 }
 
-// Decodes from the cursor (inside a string) to the closing quote, appending
-// to `out`, and consumes the quote.
-Status JsonReader::decode_string_body(std::string& out) {
+// Scans from the cursor (inside a string) to the closing quote and consumes
+// the quote. With `out`, the decoded text is appended to *out and surrogate
+// escapes must pair up; without it (a skipped string) only the form is
+// checked, and a \u escape needs no more than its four hex digits.
+Status JsonReader::scan_string_body(std::string* out) {
   for (;;) {
     const unsigned char* special = find_string_special(cursor_, end_);
-    out.append(reinterpret_cast<const char*>(cursor_), static_cast<size_t>(special - cursor_));
+    if (out != nullptr) {
+      out->append(reinterpret_cast<const char*>(cursor_), static_cast<size_t>(special - cursor_));
+    }
     cursor_ = special;
     if (cursor_ == end_) return fail_here("EOF while parsing a string");
     if (*cursor_ == '"') {
@@ -170,56 +178,36 @@ Status JsonReader::decode_string_body(std::string& out) {
     ++cursor_;  // the backslash
     if (cursor_ == end_) return fail_here("EOF while parsing a string");
     const unsigned char escape = *cursor_++;
-    switch (escape) {
-      case '"':
-      case '\\':
-      case '/':
-        out += static_cast<char>(escape);
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u': {
-        uint32_t unit;
-        if (Status read = read_code_unit_escape(unit); !read) return read;
-        if (is_low_surrogate(unit)) return fail_here("lone leading surrogate in hex escape");
-        if (is_high_surrogate(unit)) {
-          // The low half must follow at once as another \u escape.
-          for (const unsigned char expected : {'\\', 'u'}) {
-            if (cursor_ == end_) return fail_here("EOF while parsing a string");
-            if (*cursor_ != expected) return fail_at_next_byte("unexpected end of hex escape");
-            ++cursor_;
-          }
-          uint32_t low;
-          if (Status read = read_code_unit_escape(low); !read) return read;
-          if (!is_low_surrogate(low)) return fail_here("lone leading surrogate in hex escape");
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(out, unit);
-        break;
-      }
-      default:
-        return fail_here("invalid escape");
+    if (escape != 'u') {
+      const char value = short_escape_value(escape);
+      if (value == 0) return fail_here("invalid escape");
+      if (out != nullptr) *out += value;
+      continue;
     }
+    uint32_t unit;
+    if (Status read = read_code_unit_escape(unit); !read) return read;
+    if (out == nullptr) continue;
+    if (is_low_surrogate(unit)) return fail_here("lone leading surrogate in hex escape");
+    if (is_high_surrogate(unit)) {
+      // The low half must follow at once as another \u escape.
+      for (const unsigned char expected : {'\\', 'u'}) {
+        if (cursor_ == end_) return fail_here("EOF while parsing a string");
+        if (*cursor_ != expected) return fail_at_next_byte("unexpected end of hex escape");
+        ++cursor_;
+      }
+      uint32_t low;
+      if (Status read = read_code_unit_escape(low); !read) return read;
+      if (!is_low_surrogate(low)) return fail_here("lone leading surrogate in hex escape");
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(*out, unit);
   }
 }
 
 Status JsonReader::read_string(std::string& out) {
   out.clear();
   ++cursor_;  // the opening quote
-  return decode_string_body(out);
+  return scan_string_body(&out);
 }
 
 Result<std::string_view> JsonReader::read_key(std::string& scratch) {
@@ -234,7 +222,7 @@ Result<std::string_view> JsonReader::read_key(std::string& scratch) {
   // Decode from the first special byte on; the bytes before it are as they stand.
   scratch.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(special - start));
   cursor_ = special;
-  if (Status decoded = decode_string_body(scratch); !decoded) {
+  if (Status decoded = scan_string_body(&scratch); !decoded) {
     return std::move(decoded).take_failure();
   }
   return std::string_view(scratch);
@@ -247,9 +235,9 @@ Result<std::string_view> JsonReader::read_key(std::string& scratch) {
 Status JsonReader::scan_number(bool cut_off_is_invalid, bool& integral) {
   const std::string_view cut_off =
       cut_off_is_invalid ? "invalid number" : "EOF while parsing a value";
-  const auto digits_follow = [this] { return cursor_ < end_ && is_digit(*cursor_); };
+  const auto digits_follow = [this] { return cursor_ < end_ && is_decimal_digit(*cursor_); };
   const auto skip_digits = [this] {
-    while (cursor_ < end_ && is_digit(*cursor_)) ++cursor_;
+    while (cursor_ < end_ && is_decimal_digit(*cursor_)) ++cursor_;
   };
   integral = true;
   if (*cursor_ == '-') ++cursor_;
@@ -257,7 +245,7 @@ Status JsonReader::scan_number(bool cut_off_is_invalid, bool& integral) {
   if (*cursor_ == '0') {
     ++cursor_;
     if (digits_follow()) return fail_at_next_byte("invalid number");
-  } else if (is_digit(*cursor_)) {
+  } else if (is_decimal_digit(*cursor_)) {
     skip_digits();
   } else {
     return fail_at_next_byte("invalid number");
@@ -316,35 +304,7 @@ Status JsonReader::skip_number() {
 
 Status JsonReader::skip_string() {
   ++cursor_;  // the opening quote
-  for (;;) {
-    cursor_ = find_string_special(cursor_, end_);
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    if (*cursor_ == '"') {
-      ++cursor_;
-      return {};
-    }
-    if (*cursor_ < 0x20) return fail_at_next_byte(kControlCharacter);
-    ++cursor_;  // the backslash
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    switch (*cursor_++) {
-      case '"':
-      case '\\':
-      case '/':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        break;
-      case 'u': {
-        uint32_t unit;  // surrogates are not paired in a skipped string
-        if (Status read = read_code_unit_escape(unit); !read) return read;
-        break;
-      }
-      default:
-        return fail_here("invalid escape");
-    }
-  }
+  return scan_string_body(nullptr);
 }
 
 // The cursor is at the first byte of `literal` ('t', 'f' or 'n').
@@ -384,12 +344,7 @@ Status JsonReader::skip_value() {
       case 't':
       case 'f':
       case 'n':
-        if (Status literal = check_literal(c == 't'   ? "true"
-                                           : c == 'f' ? "false"
-                                                      : "null");
-            !literal) {
-          return literal;
-        }
+        if (Status literal = check_literal(literal_starting_with(c)); !literal) return literal;
         break;
       case '"':
         if (Status string = skip_string(); !string) return string;
@@ -463,7 +418,7 @@ Failure JsonReader::invalid_type(std::string_view expecting) {
     case 't':
     case 'f':
     case 'n': {
-      const std::string_view literal = c == 't' ? "true" : c == 'f' ? "false" : "null";
+      const std::string_view literal = literal_starting_with(c);
       if (Status read = check_literal(literal); !read) return std::move(read).take_failure();
       found = c == 'n' ? "null" : "boolean `" + std::string(literal) + "`";
       break;
@@ -482,7 +437,7 @@ Failure JsonReader::invalid_type(std::string_view expecting) {
       found = "map";
       break;
     default: {
-      if (c != '-' && !is_digit(c)) return fail_at_next_byte("expected value");
+      if (c != '-' && !is_decimal_digit(c)) return fail_at_next_byte("expected value");
       Result<JsonNumber> number = read_number();
       if (!number) return std::move(number).take_failure();
       found = json_number_found_text(number.value());

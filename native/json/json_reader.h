@@ -95,7 +95,7 @@ class JsonReader {
 
  private:
   Failure fail_at(std::string_view description, const unsigned char* at) const;
-  Status decode_string_body(std::string& out);
+  Status scan_string_body(std::string* out);
   Status read_code_unit_escape(uint32_t& code_unit);
   Status skip_string();
   Status skip_number();

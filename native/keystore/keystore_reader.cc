@@ -2,6 +2,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/digits.h"
 #include "json/json_reader.h"
 #include "keystore/keystore.h"
 
@@ -27,7 +28,7 @@ template <class Integer>
 Status read_integer(JsonReader& in, std::string_view expecting, Integer& out) {
   const int next = in.peek();
   if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
-  if (next != '-' && !(next >= '0' && next <= '9')) return in.invalid_type(expecting);
+  if (next != '-' && !is_decimal_digit(next)) return in.invalid_type(expecting);
   Result<JsonNumber> read = in.read_number();
   if (!read) return std::move(read).take_failure();
   const JsonNumber& number = read.value();

@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "base/digits.h"
 #include "keystore/keystore.h"
 
 namespace tolvane {
@@ -35,7 +36,6 @@ char short_escape(unsigned char c) {
 }
 
 void append_text(std::string& out, std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
   out += '"';
   size_t run_start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -48,8 +48,8 @@ void append_text(std::string& out, std::string_view text) {
       out += letter;
     } else {
       out += "\\u00";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 0xF];
+      out += lowercase_hex_digit(c >> 4);
+      out += lowercase_hex_digit(c);
     }
   }
   out.append(text, run_start);

@@ -1,6 +1,7 @@
 #include "keystore/seal.h"
 
 #include <array>
+#include <utility>
 
 #include "crypto/address.h"
 #include "crypto/aes256_gcm.h"
@@ -9,26 +10,24 @@
 #include "crypto/scrypt.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/uuid.h"
-#include "crypto/wipe.h"
+#include "keystore/derived_key.h"
 #include "keystore/keystore.h"
-#include "secrets/secret_bytes.h"
 
 namespace tolvane {
-namespace {
 
-std::span<const uint8_t> as_bytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+// Sealing always succeeds past the key check but for scrypt running out of
+// memory: the fixed parameters pass every rule that opening applies, and the
+// key, nonce and plaintext lengths are the cipher's.
+static_assert(scrypt_params_valid(kSealLog2N, kSealR, kSealP, kSealKeyLength));
+static_assert(scrypt_within_limits(kSealLog2N, kSealR, kSealP));
+static_assert(kSealKeyLength == kAes256GcmKeyLength);
+static_assert(kPrivateKeyLength <= kAes256GcmMaxPlaintext);
 
-}  // namespace
-
-Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32> private_key,
-                                                    std::string_view password) {
-  // The key is validated and used in place; the wrappers clear the stack that
-  // libsecp256k1 leaves the scalar on, so no copy of it outlives them.
-  if (!secp256k1_valid_secret(private_key.data())) {
-    return fail("invalid private key: signature error");
-  }
+Result<std::string> encrypt_private_key_to_keystore(
+    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password) {
+  // Computing the public key is the key check: it fails exactly for a scalar
+  // outside 1..n-1. The wrapper clears the stack that libsecp256k1 leaves
+  // the scalar on, so no copy of it outlives the call.
   std::array<uint8_t, 65> public_key{};
   if (!secp256k1_public_key(private_key.data(), public_key.data())) {
     return fail("invalid private key: signature error");
@@ -38,31 +37,22 @@ Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32>
   std::array<uint8_t, 32> salt{};
   random_bytes(salt);
 
-  if (!scrypt_params_valid(kSealLog2N, kSealR, kSealP, kSealKeyLength)) {
-    return fail("scrypt params error: invalid scrypt parameters");
-  }
-  std::array<uint8_t, kSealKeyLength> derived{};
-  if (Status derivation = scrypt(as_bytes(password), salt, kSealLog2N, kSealR, kSealP, derived);
-      !derivation) {
-    secure_wipe(derived.data(), derived.size());
-    return std::move(derivation).take_failure();
-  }
-  const SecretBytes derived_key = SecretBytes::copy_of(derived);  // wipes `derived`
+  std::array<uint8_t, kSealKeyLength> working{};  // zero again once derive_key returns
+  Result<SecretBytes> derived = derive_key(password, salt, kSealLog2N, kSealR, kSealP, working);
+  if (!derived) return std::move(derived).take_failure();
 
-  std::array<uint8_t, 12> nonce{};
+  std::array<uint8_t, kAes256GcmNonceLength> nonce{};
   random_bytes(nonce);
 
-  if (derived_key.size() != 32) return fail("cipher init failed: Invalid Length");
   // Ciphertext followed by the tag. The cipher reads the key from its locked
   // buffer and writes only ciphertext here, so this ordinary buffer never
   // holds a byte of the key.
-  std::array<uint8_t, 32 + 16> sealed{};
-  const std::span<uint8_t> ciphertext(sealed.data(), private_key.size());
-  if (!aes256_gcm_seal(derived_key.data(), nonce.data(), private_key, ciphertext,
-                       sealed.data() + ciphertext.size())) {
-    return fail("encrypt failed: encryption failed");
-  }
-  const std::span<const uint8_t> tag(sealed.data() + ciphertext.size(), 16);
+  std::array<uint8_t, kPrivateKeyLength + kAes256GcmTagLength> sealed{};
+  const std::span<uint8_t, kPrivateKeyLength> ciphertext(sealed.data(), kPrivateKeyLength);
+  const std::span<uint8_t, kAes256GcmTagLength> tag(sealed.data() + kPrivateKeyLength,
+                                                    kAes256GcmTagLength);
+  // Equal lengths within the cipher's limit (asserted above): cannot fail.
+  (void)aes256_gcm_seal(derived.value().data(), nonce.data(), private_key, ciphertext, tag.data());
 
   Keystore keystore;
   keystore.version = kSealVersion;

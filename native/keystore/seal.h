@@ -1,6 +1,7 @@
-// Sealing a private key into a keystore document.
+// Sealing a private key into a keystore document; keystore/open.h opens one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,6 +10,9 @@
 #include "base/result.h"
 
 namespace tolvane {
+
+// The length of a secp256k1 private key, the bytes that are sealed.
+inline constexpr size_t kPrivateKeyLength = 32;
 
 // The fixed sealing parameters: scrypt N = 2^18, r = 8, p = 1 into a 32-byte
 // AES-256-GCM key, document version 3.
@@ -19,12 +23,19 @@ inline constexpr size_t kSealKeyLength = 32;
 inline constexpr uint8_t kSealVersion = 3;
 
 // Returns the keystore document text that seals `private_key` under the UTF-8
-// bytes of `password`, or "invalid private key: signature error" when the key
-// is 0 or not below the secp256k1 group order (checked before any random byte
-// is drawn). Random draws, in this order: salt (32), nonce (12), id (16).
-// The caller keeps ownership of the key bytes; they are read, never copied
-// outside locked memory.
-Result<std::string> encrypt_private_key_to_keystore(std::span<const uint8_t, 32> private_key,
-                                                    std::string_view password);
+// bytes of `password`, or one of the failures
+//   "invalid private key: signature error"  the key is 0 or not below the
+//                                           secp256k1 group order (checked
+//                                           before any random byte is drawn);
+//   "scrypt failed: out of memory"          the 256 MiB of scrypt's work
+//                                           could not be mapped.
+// Random draws, in this order: salt (32), nonce (12), id (16).
+// private_key: read only; the caller keeps ownership, and no copy of it is
+//              made outside locked memory.
+// password:    read only.
+// The derived key lives in locked memory only, and every other buffer that
+// held it is wiped before the call returns.
+Result<std::string> encrypt_private_key_to_keystore(
+    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password);
 
 }  // namespace tolvane

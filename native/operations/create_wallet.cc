@@ -1,20 +1,20 @@
 #include <array>
 
-#include "crypto/random.h"
+#include "crypto/random.h"  // drawing the new key is this operation's own step
+#include "keystore/seal.h"
 #include "operations/operations.h"
 #include "secrets/secret_bytes.h"
-#include "keystore/seal.h"
 
 namespace tolvane {
 
 Result<std::string> create_wallet(SecretText password) {
-  std::array<uint8_t, 32> drawn{};
+  std::array<uint8_t, kPrivateKeyLength> drawn{};
   random_bytes(drawn);
   // The drawn bytes are sealed as they are: a value outside 1..n-1 (about one
   // chance in 2^127) fails in sealing rather than being drawn again.
   Result<std::string> document = [&] {
     const SecretBytes key = SecretBytes::copy_of(drawn);  // wipes `drawn`
-    return encrypt_private_key_to_keystore(key.bytes().first<32>(), password.view());
+    return encrypt_private_key_to_keystore(key.bytes().first<kPrivateKeyLength>(), password.view());
   }();  // the key is released here, before the password
   return document;
 }

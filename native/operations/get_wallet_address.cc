@@ -1,5 +1,5 @@
-#include "operations/operations.h"
 #include "keystore/keystore.h"
+#include "operations/operations.h"
 
 namespace tolvane {
 

@@ -1,33 +1,31 @@
 #include "operations/key_text.h"
 
-#include <cstdint>
+#include <string>
+#include <utility>
 
-#include "crypto/declassify.h"
-#include "crypto/hex.h"
+#include "base/utf8.h"
+#include "crypto/declassify.h"  // the key text is secret: only public outcomes are let out
+#include "crypto/hex.h"         // its digits go through the constant-time decoder
+#include "keystore/seal.h"
 
 namespace tolvane {
 namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Returns true when `byte` is a hexadecimal digit. The test is arithmetic and
 // only its outcome is declassified: the digits of a key text are secret, but
 // that a byte is a digit (and so no White_Space, which is never a digit) is
 // not. Trimming stops at the first digit without looking further into it.
 bool is_hex_digit_public(unsigned char byte) {
-  const int c = byte;
-  const int folded = c | 0x20;
-  const int decimal = ((c - '0') | ('9' - c)) >> 31;           // 0 when '0'..'9'
-  const int letter = ((folded - 'a') | ('f' - folded)) >> 31;  // 0 when a..f, A..F
-  int digit = ~(decimal & letter) & 1;
-  declassify(&digit, sizeof digit);
-  return digit != 0;
+  int bad = 0;
+  (void)hex_digit_value_ct(byte, bad);
+  declassify(&bad, sizeof bad);
+  return bad == 0;
 }
 
 // Returns true when `text` starts with "0x", comparing without a branch on
@@ -41,23 +39,12 @@ bool starts_with_hex_prefix(std::string_view text) {
   return differs == 0;
 }
 
-// Decodes the character that starts at `text[at]` (the text is valid UTF-8).
-// Returns it and stores its byte length in `length`.
-char32_t decode_at(std::string_view text, size_t at, size_t& length) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (at + length > text.size()) {
-    length = 1;
-    return 0xFFFD;
-  }
-  char32_t c = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
-  return c;
+// Returns true when the character that starts at `text[at]` is White_Space,
+// and stores its byte length in `length`.
+bool white_space_at(std::string_view text, size_t at, size_t& length) {
+  char32_t c;
+  length = utf8_decode(text.substr(at), c);
+  return is_white_space(c);
 }
 
 }  // namespace
@@ -67,16 +54,16 @@ std::string_view trim_white_space(std::string_view text) {
   while (begin < text.size()) {
     if (is_hex_digit_public(static_cast<unsigned char>(text[begin]))) break;
     size_t length = 0;
-    if (!is_white_space(decode_at(text, begin, length))) break;
+    if (!white_space_at(text, begin, length)) break;
     begin += length;
   }
   size_t end = text.size();
   while (end > begin) {
     if (is_hex_digit_public(static_cast<unsigned char>(text[end - 1]))) break;
     size_t start = end - 1;
-    while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    while (start > begin && is_utf8_continuation(static_cast<unsigned char>(text[start]))) --start;
     size_t length = 0;
-    if (!is_white_space(decode_at(text, start, length))) break;
+    if (!white_space_at(text, start, length)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
@@ -90,12 +77,12 @@ Result<SecretBytes> decode_private_key_text(std::string_view text) {
   SecretBuffer decoded(digits.size() / 2);
   Status status = hex_decode_into(digits, decoded.bytes());
   if (!status) return fail("invalid private key hex: " + status.error());
-  if (decoded.capacity() != 32) {
+  if (decoded.capacity() != kPrivateKeyLength) {
     // Released (wiped and freed) without ever being locked.
     return fail("invalid private key length: expected 32 bytes, got " +
                 std::to_string(decoded.capacity()));
   }
-  return SecretBytes::adopt(std::move(decoded), 32);
+  return SecretBytes::adopt(std::move(decoded), kPrivateKeyLength);
 }
 
 }  // namespace tolvane

@@ -11,20 +11,26 @@
 
 namespace tolvane {
 
-// Draws a new private key and seals it under `password`.
-// Returns the keystore document text.
+// Draws a new private key (32 random bytes) and seals it under `password`.
+// Returns the keystore document text, or a failure of sealing
+// (keystore/seal.h). Random draws: the key, then sealing's.
 Result<std::string> create_wallet(SecretText password);
 
 // Seals the private key given as hexadecimal text under `password`.
-// Returns the keystore document text.
+// Returns the keystore document text, or the failure of reading the key text
+// (operations/key_text.h) or of sealing (keystore/seal.h). A key text that
+// is refused costs no random byte.
 Result<std::string> import_wallet(SecretText key_text, SecretText password);
 
 // Opens a keystore document with `password`.
 // Returns "0x" and the lowercase hexadecimal digits of the sealed bytes, in a
-// text that is wiped when it is released.
+// text that is wiped when it is released; or "invalid keystore json: " and
+// the reader's failure (keystore/keystore.h), or the failure of opening
+// (keystore/open.h). Draws no random bytes.
 Result<SecretText> decrypt_wallet(SecretText document, SecretText password);
 
-// Returns the `address` member of a keystore document as stored.
+// Returns the `address` member of a keystore document as stored, or
+// "invalid keystore json: " and the reader's failure. Derives nothing.
 Result<std::string> get_wallet_address(SecretText document);
 
 // Asks the OS to refuse debuggers and sets the core-file limit to 0/0.

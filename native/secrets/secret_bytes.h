@@ -1,7 +1,7 @@
 // SecretBuffer and SecretBytes: the only containers for secret bytes.
 //
 // A SecretBuffer is an owned, zero-filled allocation on pages of its own that
-// is not yet locked: the place where a secret is produced (decoded key bytes,
+// is not locked: the place where a secret is produced (decoded key bytes,
 // decrypted plaintext). A SecretBytes owns such an allocation, keeps it locked
 // in memory while it lives and, on release, wipes the whole allocation,
 // unlocks exactly the range it locked and frees it. Both are move-only and

@@ -1,7 +1,7 @@
 // Page-granular memory for secret bytes, and the memory-locking calls.
 //
 // Every secret buffer gets whole pages of its own, so that unlocking one
-// buffer's range can never unlock a page that another live buffer still uses
+// buffer's range can never unlock a page that another live buffer uses
 // (locks are per page and are not counted by the operating system), and so
 // that advice given to its pages touches no other data.
 #pragma once

@@ -101,22 +101,22 @@ void check_secp256k1() {
 void check_aes_gcm(bool portable) {
   tolvane::testing_hooks::aes_gcm_force_portable = portable;
   const std::string label = portable ? " (portable code)" : " (CPU instructions)";
-  const uint8_t nonce[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const uint8_t nonce[tolvane::kAes256GcmNonceLength] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   // A derived key and a 32-byte private key as plaintext; a 33-byte one for a
   // partial block.
-  std::array<uint8_t, 32> key{};
+  std::array<uint8_t, tolvane::kAes256GcmKeyLength> key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x5a ^ (i * 29));
   for (size_t length : {size_t{32}, size_t{33}}) {
     std::vector<uint8_t> plaintext(length);
     for (size_t i = 0; i < length; ++i) plaintext[i] = static_cast<uint8_t>(i * 7 + 3);
     std::vector<uint8_t> sealed = plaintext, expected_sealed = plaintext;
-    uint8_t tag[16], expected_tag[16];
+    uint8_t tag[tolvane::kAes256GcmTagLength], expected_tag[tolvane::kAes256GcmTagLength];
     if (!tolvane::aes256_gcm_seal(key.data(), nonce, expected_sealed, expected_tag)) {
       outputs_agree = false;
     }
 
     check(("AES-256-GCM: sealing, " + std::to_string(length) + " bytes" + label).c_str(), [&] {
-      std::array<uint8_t, 32> k = key;
+      auto k = key;
       secret(k.data(), k.size());
       secret(sealed.data(), sealed.size());
       bool sealed_ok = tolvane::aes256_gcm_seal(k.data(), nonce, sealed, tag);
@@ -127,16 +127,16 @@ void check_aes_gcm(bool portable) {
     check(("AES-256-GCM: opening and tag check, " + std::to_string(length) + " bytes" + label)
               .c_str(),
           [&] {
-            std::array<uint8_t, 32> k = key;
+            auto k = key;
             std::vector<uint8_t> opened = expected_sealed;
             secret(k.data(), k.size());
             bool authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, expected_tag);
             if (!authentic) outputs_agree = false;
             expect_equal(opened.data(), plaintext.data(), opened.size(), "plaintext");
             // A wrong tag: refused, through the same constant-time comparison.
-            uint8_t wrong_tag[16];
-            std::memcpy(wrong_tag, expected_tag, 16);
-            wrong_tag[15] ^= 1;
+            uint8_t wrong_tag[tolvane::kAes256GcmTagLength];
+            std::memcpy(wrong_tag, expected_tag, sizeof wrong_tag);
+            wrong_tag[sizeof wrong_tag - 1] ^= 1;
             opened = expected_sealed;
             secret(k.data(), k.size());
             authentic = tolvane::aes256_gcm_open(k.data(), nonce, opened, wrong_tag);

@@ -68,7 +68,7 @@ TEST_P(Aes256Gcm, KnownVectorsSealAndOpen) {
     SCOPED_TRACE(v.name);
     std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
     std::vector<uint8_t> data = from_hex(v.plaintext);
-    uint8_t tag[16];
+    uint8_t tag[kAes256GcmTagLength];
     ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), data, tag));
     EXPECT_EQ(hex_string(data), v.ciphertext);
     EXPECT_EQ(hex_string(tag), v.tag);
@@ -87,16 +87,16 @@ TEST_P(Aes256Gcm, SealsFromSeparatePlaintext) {
     const std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
     const std::vector<uint8_t> plaintext = from_hex(v.plaintext);
     std::vector<uint8_t> sealed(plaintext.size());
-    uint8_t tag[16];
+    uint8_t tag[kAes256GcmTagLength];
     ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), plaintext, sealed, tag));
     EXPECT_EQ(hex_string(sealed), v.ciphertext);
     EXPECT_EQ(hex_string(tag), v.tag);
   }
-  const std::vector<uint8_t> key(32, 7), nonce(12, 9);
+  const std::vector<uint8_t> key(kAes256GcmKeyLength, 7), nonce(kAes256GcmNonceLength, 9);
   std::vector<uint8_t> plaintext(200);
   for (size_t i = 0; i < plaintext.size(); ++i) plaintext[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> data(plaintext.size());
-  uint8_t tag[16];
+  uint8_t tag[kAes256GcmTagLength];
   ASSERT_TRUE(aes256_gcm_seal(key.data(), nonce.data(), plaintext, data, tag));
   ASSERT_TRUE(aes256_gcm_open(key.data(), nonce.data(), data, tag));
   EXPECT_EQ(data, plaintext);
@@ -114,7 +114,7 @@ TEST_P(Aes256Gcm, AlteredInputFailsWithoutPlaintext) {
     const std::vector<uint8_t> key = from_hex(v.key), nonce = from_hex(v.nonce);
     const std::vector<uint8_t> ciphertext = from_hex(v.ciphertext), tag = from_hex(v.tag);
 
-    for (size_t bit = 0; bit < 8 * (ciphertext.size() + 16); ++bit) {
+    for (size_t bit = 0; bit < 8 * (ciphertext.size() + kAes256GcmTagLength); ++bit) {
       std::vector<uint8_t> data = ciphertext, altered_tag = tag;
       uint8_t& target = bit / 8 < data.size() ? data[bit / 8] : altered_tag[bit / 8 - data.size()];
       target ^= static_cast<uint8_t>(1u << (bit % 8));
@@ -136,15 +136,15 @@ TEST_P(Aes256Gcm, AlteredInputFailsWithoutPlaintext) {
 // buffers here are reserved address space without access rights, so any
 // read or write would crash the test.
 TEST_P(Aes256Gcm, LengthLimits) {
-  const size_t seal_length = (size_t{1} << 36) + 1;
-  const size_t open_length = (size_t{1} << 36) + 17;
+  const size_t seal_length = kAes256GcmMaxPlaintext + 1;
+  const size_t open_length = kAes256GcmMaxCiphertext + 1;
   void* space =
       mmap(nullptr, open_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   // Address space this large is refused under Valgrind; nothing to check then.
   if (space == MAP_FAILED) GTEST_SKIP() << "no room to reserve the address space";
   auto* start = static_cast<uint8_t*>(space);
-  const uint8_t key[32] = {}, nonce[12] = {};
-  uint8_t tag[16] = {};
+  const uint8_t key[kAes256GcmKeyLength] = {}, nonce[kAes256GcmNonceLength] = {};
+  uint8_t tag[kAes256GcmTagLength] = {};
   EXPECT_FALSE(aes256_gcm_seal(key, nonce, {start, seal_length}, tag));
   EXPECT_FALSE(aes256_gcm_open(key, nonce, {start, open_length}, tag));
   munmap(space, open_length);

@@ -1,0 +1,35 @@
+// Opening the sealed private key of a keystore record.
+#pragma once
+
+#include <string_view>
+
+#include "base/result.h"
+#include "keystore/keystore.h"
+#include "secrets/secret_bytes.h"
+
+namespace tolvane {
+
+// Derives the record's key from the UTF-8 bytes of `password` and opens its
+// AES-256-GCM box. Returns the sealed bytes, locked, or the first failure in
+// this order:
+//   "invalid salt: " + the hex failure            (kdfparams.salt)
+//   "invalid scrypt params: invalid scrypt parameters"
+//                                    (scrypt_params_valid, with N the power of
+//                                     two that n rounds down to; n = 0 fails)
+//   "invalid scrypt params: cost exceeds the supported limit"
+//                                                 (scrypt_within_limits)
+//   scrypt's own failure                          (out of memory)
+//   "invalid iv: ", "invalid tag: ", "invalid ciphertext: " + the hex failure
+//   "cipher init failed: Invalid Length"          (dklen other than 32)
+//   "invalid iv: expected 12 bytes, got N"
+//   "decrypt failed: authentication failed"       (a wrong password, or any
+//                                                  change to the sealed bytes)
+// The key is derived before the iv, tag and ciphertext are decoded. Only the
+// joined ciphertext and tag count: their last 16 bytes are the tag, wherever
+// the record splits them. Other fields (version, cipher, kdf, id, address) are
+// not looked at. Draws no random bytes; the only secret allocations are the
+// derived key and the buffer that becomes the result, and no plaintext byte
+// exists unless the tag matched.
+Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password);
+
+}  // namespace tolvane
