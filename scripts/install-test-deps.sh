@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the test tools that are missing (run by `npm test`):
 #   - GoogleTest, with its sources in /usr/src/googletest for cross builds;
+#   - on Debian, clang-format 14, the layout check's formatter;
 #   - on Debian, a locale generator (the decimal-comma locale of the unit
 #     tests) and the reliability suite's tools: clang 14 with libFuzzer and
 #     the sanitizer runtimes, LLVM's coverage tools, Valgrind, the aarch64
@@ -17,7 +18,7 @@ scripts=$(dirname "$0")
 
 case "$(uname -s)" in
   Linux)
-    packages_install_debian libgtest-dev locales \
+    packages_install_debian libgtest-dev locales clang-format-14 \
       clang-14 libclang-rt-14-dev llvm-14 valgrind qemu-user g++-aarch64-linux-gnu
     ;;
   Darwin)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test. First installs the test tools this machine lacks
-# (scripts/install-test-deps.sh), then:
+# (scripts/install-test-deps.sh), checks the layout of the C and C++ sources
+# (scripts/check-format.sh), then:
 #   1. the native unit tests under CTest and the JavaScript tests against the
 #      source build in this Node.js;
 #   2. the JavaScript tests under the other supported Node.js lines;
@@ -19,6 +20,11 @@ build_dir=${TOLVANE_BUILD_DIR:-build}
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 quick=${TOLVANE_QUICK:-0}
 [ "$quick" = 1 ] || bash scripts/install-test-deps.sh
+status=0
+# The quick form checks the layout only where clang-format is at hand.
+if [ "$quick" != 1 ] || command -v clang-format-14 >/dev/null || command -v clang-format >/dev/null; then
+  bash scripts/check-format.sh || status=1
+fi
 TOLVANE_BUILD_TARGET=all bash scripts/build.sh -DTOLVANE_TESTS=ON -DTOLVANE_WERROR=ON
 # A locale with a decimal comma, so that the number reader is shown not to
 # depend on the process locale.
@@ -28,7 +34,6 @@ if command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
     localedef -i de_DE -f UTF-8 "$build_dir/locales/de_DE.UTF-8" 2>/dev/null || true
   export LOCPATH="$PWD/$build_dir/locales"
 fi
-status=0
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 # The files are named by the shell: Node 22 and 24 take a directory argument
 # for a module to run, not a folder to search.

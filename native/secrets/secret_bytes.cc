@@ -55,7 +55,8 @@ SecretBytes SecretBytes::copy_of(std::span<uint8_t> source) {
   SecretBytes secret(std::move(copy), source.size());
   secure_wipe(source.data(), source.size());
 #ifdef TOLVANE_TEST_HOOKS
-  if (testing_hooks::on_secret_copied) testing_hooks::on_secret_copied(source.data(), source.size());
+  if (testing_hooks::on_secret_copied)
+    testing_hooks::on_secret_copied(source.data(), source.size());
 #endif
   return secret;
 }

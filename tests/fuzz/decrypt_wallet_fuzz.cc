@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "crypto/scrypt.h"
-#include "operations/operations.h"
 #include "keystore/keystore.h"
+#include "operations/operations.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ const { spawnSync } = require('node:child_process');
 
 const root = path.join(__dirname, '..', '..');
 const BUILD_TOOLS = ['g++', 'cmake', 'make'];
-const TEST_PACKAGES = ['libgtest-dev', 'locales', 'clang-14', 'libclang-rt-14-dev', 'llvm-14',
+const TEST_PACKAGES = ['libgtest-dev', 'locales', 'clang-format-14', 'clang-14', 'libclang-rt-14-dev', 'llvm-14',
   'valgrind', 'qemu-user', 'g++-aarch64-linux-gnu'];
 const INSTALL_FLAGS = 'install -y -qq --no-install-recommends --no-upgrade';
 

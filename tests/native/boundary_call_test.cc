@@ -15,7 +15,6 @@ namespace {
 using fake_host::CallOutcome;
 using fake_host::Host;
 
-
 class Call : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,8 +70,8 @@ TEST_F(Call, SecretArgumentIsNamedByKindWithoutTouchingTheValue) {
 
 TEST_F(Call, FailedByteCopyAfterLengthIsReportedAsNapiConversion) {
   host.fail("napi_get_value_string_utf8", napi_invalid_arg, 2);
-  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}), "InvalidArg",
-               "Failed to convert napi `String` into std::string");
+  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}),
+               "InvalidArg", "Failed to convert napi `String` into std::string");
 }
 
 TEST_F(Call, FailedDescriptionStepIsDeliveredInsteadOfTheConversionError) {
@@ -135,8 +134,8 @@ TEST_F(Call, ValueThrownWhileDescribingReachesTheCaller) {
 TEST_F(Call, FailedResultValueIsDelivered) {
   // The document reads, so the operation succeeds and only making its result fails.
   host.fail("napi_create_string_utf8", napi_generic_failure);
-  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}), "GenericFailure",
-               "Failed to convert native string into a JavaScript string");
+  expect_error(call("getWalletAddress", {host.string(tolvane::kSmallDocument.c_str())}),
+               "GenericFailure", "Failed to convert native string into a JavaScript string");
 
   // A function of no arguments reads none of those it is given.
   host.clear_calls();

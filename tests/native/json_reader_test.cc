@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/native/keystore_documents.h"
 #include "expect_failure.h"
+#include "fixtures/native/keystore_documents.h"
 #include "keystore/keystore.h"
 #include "reader_cases.h"
 
@@ -227,22 +227,19 @@ TEST(JsonSkipping, AnyValueUnderAnUnrecognisedKeyIsSkipped) {
 TEST(JsonSkipping, NestingOfAMillionLevelsNeedsNoRecursion) {
   constexpr size_t kDepth = 1000000;
   std::string arrays = R"({"x":)" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
-  EXPECT_TRUE(failed_with(keystore_from_json(arrays),
-                          "missing field `version` at line 1 column " +
-                              std::to_string(arrays.size())));
+  EXPECT_TRUE(failed_with(keystore_from_json(arrays), "missing field `version` at line 1 column " +
+                                                          std::to_string(arrays.size())));
 
   std::string objects = R"({"x":)";
   for (size_t i = 0; i < kDepth; ++i) objects += R"({"a":[)";
   for (size_t i = 0; i < kDepth; ++i) objects += "]}";
   objects += "}";
-  EXPECT_TRUE(failed_with(keystore_from_json(objects),
-                          "missing field `version` at line 1 column " +
-                              std::to_string(objects.size())));
+  EXPECT_TRUE(failed_with(keystore_from_json(objects), "missing field `version` at line 1 column " +
+                                                           std::to_string(objects.size())));
 
   const std::string cut = R"({"x":)" + std::string(kDepth, '[');
-  EXPECT_TRUE(failed_with(keystore_from_json(cut),
-                          "EOF while parsing a list at line 1 column " +
-                              std::to_string(cut.size())));
+  EXPECT_TRUE(failed_with(keystore_from_json(cut), "EOF while parsing a list at line 1 column " +
+                                                       std::to_string(cut.size())));
 }
 
 // The name of the value found where a text field or a uint8_t was wanted.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/native/keystore_documents.h"
 #include "expect_failure.h"
+#include "fixtures/native/keystore_documents.h"
 #include "reader_cases.h"
 
 namespace tolvane {
@@ -203,8 +203,8 @@ TEST(KeystoreReader, IntegerFieldsHoldTheirTypesRange) {
                                                : kdf.dklen;
       EXPECT_EQ(got, c.accepted) << text;
     } else {
-      EXPECT_TRUE(failed_with(read, c.message + " at line 1 column " +
-                                        std::to_string(value_at + c.value.size())))
+      EXPECT_TRUE(failed_with(
+          read, c.message + " at line 1 column " + std::to_string(value_at + c.value.size())))
           << text;
     }
   }

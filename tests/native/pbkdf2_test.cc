@@ -37,7 +37,7 @@ const Pbkdf2Case kCases[] = {
 TEST(Pbkdf2Sha256, MatchesKnownAnswers) {
   for (const Pbkdf2Case& c : kCases) {
     std::vector<uint8_t> out(c.expected_hex.size() / 2);
-    pbkdf2_sha256(bytes_of(c.password), bytes_of(c.salt), c.iterations, out);
+    pbkdf2_sha256(as_bytes(c.password), as_bytes(c.salt), c.iterations, out);
     EXPECT_EQ(hex_string(out), c.expected_hex) << "password size " << c.password.size();
   }
 }

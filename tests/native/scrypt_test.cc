@@ -85,7 +85,7 @@ TEST(ScryptLimits, CapsWorkingArrayMixingBufferAndWork) {
 }
 
 TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
-  const auto pw = bytes_of("pw");
+  const auto pw = as_bytes("pw");
   EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>()));
   // 2^37 bytes of address space that faults on any write.
   const size_t size = size_t{1} << 37;
@@ -124,7 +124,7 @@ size_t mapped_bytes() {
 // the 256 MiB array of a sealing derivation is refused as a failure and a
 // small derivation still works.
 [[noreturn]] void derive_under_an_address_space_cap() {
-  const auto pw = bytes_of("pw");
+  const auto pw = as_bytes("pw");
   const rlim_t limit = mapped_bytes() + (size_t{64} << 20);
   const rlimit cap{limit, limit};
   if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
@@ -137,7 +137,8 @@ size_t mapped_bytes() {
 TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
   // qemu-user reserves the guest's address space itself, so a limit set by the
   // guest does not bound the guest's mappings.
-  if (std::getenv("TOLVANE_EMULATED") != nullptr) GTEST_SKIP() << "address-space limits under an emulator";
+  if (std::getenv("TOLVANE_EMULATED") != nullptr)
+    GTEST_SKIP() << "address-space limits under an emulator";
   EXPECT_EXIT(derive_under_an_address_space_cap(), testing::ExitedWithCode(0), "");
 }
 #endif
@@ -188,7 +189,7 @@ const VectorCase kVectors[] = {
 
 std::string derive_hex(const VectorCase& c) {
   std::vector<uint8_t> out(c.expected_hex.size() / 2);
-  EXPECT_TRUE(scrypt(bytes_of(c.password), bytes_of(c.salt), c.log2_n, c.r, c.p, out));
+  EXPECT_TRUE(scrypt(as_bytes(c.password), as_bytes(c.salt), c.log2_n, c.r, c.p, out));
   return hex_string(out);
 }
 

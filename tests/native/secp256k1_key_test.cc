@@ -12,7 +12,6 @@
 namespace tolvane {
 namespace {
 
-
 const char kGroupOrder[] = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 
 TEST(Secp256k1Key, ScalarRange) {

@@ -112,8 +112,8 @@ TEST(SecretBytes, PagesStayOutOfDumpsAndAreZeroInAForkedChild) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    const bool zero = std::all_of(secret.data(), secret.data() + secret.size(),
-                                  [](uint8_t b) { return b == 0; });
+    const bool zero =
+        std::all_of(secret.data(), secret.data() + secret.size(), [](uint8_t b) { return b == 0; });
     _exit(zero && neighbour.size() == 64 ? 0 : 1);
   }
   int status = 0;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/native/keystore_documents.h"
 #include "crypto/aes256_gcm.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/stack_wipe.h"
+#include "fixtures/native/keystore_documents.h"
 #include "hex_vector.h"
 #include "operations/operations.h"
 #include "stack_probe.h"

@@ -25,8 +25,8 @@ constexpr const char kKey[] = "0x4c0883a69102937d6231471b5dbb6204fe5129617082792
 constexpr const char kAddress[] = "0x2c7536e3605d9c16a7a3d7b1898e529396a65c23";
 constexpr const char kPassword[] = "correct horse battery staple";
 
-const char* const kExports[] = {"createWallet", "importWallet", "decryptWallet",
-                                "getWalletAddress", "hardenProcess"};
+const char* const kExports[] = {"createWallet", "importWallet", "decryptWallet", "getWalletAddress",
+                                "hardenProcess"};
 
 bool is_lower_hex(const std::string& text, size_t digits) {
   if (text.size() != digits + 2 || text.compare(0, 2, "0x") != 0) return false;
@@ -112,8 +112,8 @@ class Driver {
           "decryptWallet(created, password) gave 0x + 64 hex digits");
 
     CallOutcome refused = call("decryptWallet", {document, "wrong password"});
-    const bool threw = refused.result == nullptr && refused.thrown != nullptr &&
-                       host_.at(refused.thrown).is_error;
+    const bool threw =
+        refused.result == nullptr && refused.thrown != nullptr && host_.at(refused.thrown).is_error;
     check(threw && host_.message_of(refused.thrown) == "decrypt failed: authentication failed" &&
               host_.code_of(refused.thrown) == "GenericFailure",
           "decryptWallet(document, wrong password) threw \"decrypt failed: authentication "
