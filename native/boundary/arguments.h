@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "boundary/errors.h"
-#include "operations/secret_text.h"
+#include "secrets/secret_text.h"
 
 namespace tolvane {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "base/result.h"
-#include "operations/secret_text.h"
+#include "secrets/secret_text.h"
 
 namespace tolvane {
 

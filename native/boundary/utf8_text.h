@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "operations/secret_text.h"
+#include "secrets/secret_text.h"
 
 namespace tolvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "operations/secret_text.h"
+#include "secrets/secret_text.h"
 
 namespace tolvane {
 

@@ -1,4 +1,4 @@
-#include "operations/secret_text.h"
+#include "secrets/secret_text.h"
 
 #include <cstring>
 #include <utility>
