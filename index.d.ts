@@ -146,6 +146,30 @@ export function decryptWallet(keystoreJson: KeystoreJson, password: string): str
 export function getWalletAddress(keystoreJson: KeystoreJson): string;
 
 /**
+ * Seals the key of a keystore document under a new password, without the key
+ * ever becoming a string: returns a new document for the same key and
+ * address, with a fresh salt, nonce and id, in the format
+ * {@link createWallet} writes (scrypt N = 2^18, so it takes as long as an
+ * open and a seal together). The old document is not changed.
+ *
+ * @param keystoreJson The keystore document's JSON text.
+ * @param oldPassword The password it is sealed under.
+ * @param newPassword The password to seal it under.
+ * @returns The new keystore document's JSON text.
+ * @throws {VaultError} `StringExpected` if an argument is not a string
+ *   (checked in order); otherwise every failure of {@link decryptWallet}, in
+ *   the same order and with the same message (a wrong `oldPassword` gives
+ *   `"decrypt failed: authentication failed"`), and
+ *   `"invalid private key: expected 32 bytes, got N"` for a document that
+ *   seals something other than a private key.
+ */
+export function changePassword(
+  keystoreJson: KeystoreJson,
+  oldPassword: string,
+  newPassword: string,
+): string;
+
+/**
  * Stops the operating system from writing core files of this process (soft
  * and hard limit 0, inherited by child processes and not raisable again) and
  * asks it to refuse debuggers. Affects the whole process; never throws;

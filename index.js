@@ -1,11 +1,18 @@
 'use strict';
-// The package entry: the addon's five synchronous functions as they are, plus
-// `promises` (the same operations on a shared pool of worker threads) and
-// `createPool` for a pool of one's own.
-const { loadAddon } = require('./lib/addon');
+// The package entry: the addon's five synchronous functions as they are,
+// `changePassword` from the session module, `promises` (the same operations
+// on a shared pool of worker threads) and `createPool` for a pool of one's
+// own.
+const { loadAddon, loadSession } = require('./lib/addon');
 const { createPool } = require('./lib/pool');
 
 const addon = loadAddon();
+
+// The session module loads on first use, so that a process that only opens
+// documents starts as fast as before.
+function changePassword(keystoreJson, oldPassword, newPassword) {
+  return loadSession().changePassword(keystoreJson, oldPassword, newPassword);
+}
 
 module.exports = {
   createWallet: addon.createWallet,
@@ -13,6 +20,7 @@ module.exports = {
   decryptWallet: addon.decryptWallet,
   hardenProcess: addon.hardenProcess,
   getWalletAddress: addon.getWalletAddress,
+  changePassword,
   promises: createPool(),
   createPool,
 };

@@ -11,6 +11,7 @@ export const {
   decryptWallet,
   hardenProcess,
   getWalletAddress,
+  changePassword,
   promises,
   createPool,
 } = vault;

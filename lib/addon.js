@@ -1,18 +1,24 @@
 'use strict';
-// Finds and loads the native addon. A source build (build/Release, made by
-// `npm run build`) wins when there is one, so that a developer's own build is
-// the one tested; otherwise the binary prebuilt for this platform and
-// architecture (prebuilds/<platform>-<arch>). Every environment that requires
-// this file (the main thread and each pool worker) gets its own registration
-// of the same five functions.
+// Finds and loads the native addons: tolvane_vault.node (the five wallet
+// functions) and tolvane_vault_session.node (work on sealed keys that never
+// become text). A source build (build/Release, made by `npm run build`) wins
+// when there is one, so that a developer's own build is the one tested;
+// otherwise the binary prebuilt for this platform and architecture
+// (prebuilds/<platform>-<arch>). Both come from the same place. Every
+// environment that requires this file (the main thread and each pool worker)
+// gets its own registration of each module it loads.
 const path = require('node:path');
 
 const packageRoot = path.join(__dirname, '..');
 const platform = `${process.platform}-${process.arch}`;
-const candidates = {
-  source: path.join(packageRoot, 'build', 'Release', 'tolvane_vault.node'),
-  prebuild: path.join(packageRoot, 'prebuilds', platform, 'tolvane_vault.node'),
-};
+
+// The places where the binary `file` may be, by kind.
+function candidatesFor(file) {
+  return {
+    source: path.join(packageRoot, 'build', 'Release', file),
+    prebuild: path.join(packageRoot, 'prebuilds', platform, file),
+  };
+}
 
 // TOLVANE_VAULT_ADDON picks one of the package's own binaries, so that tests
 // can load the prebuild even where a source build exists. It names a kind,
@@ -30,10 +36,10 @@ function chosenKinds() {
   throw error;
 }
 
-function notBuilt(kinds, cause) {
+function notBuilt(kinds, file, cause) {
   const missing = kinds.includes('prebuild')
     ? `no prebuilt binary for ${platform}`
-    : 'no source build (build/Release/tolvane_vault.node)';
+    : `no source build (build/Release/${file})`;
   const error = new Error(
     `tolvane-vault: ${missing}. Build it from source with ` +
       '`npm explore tolvane-vault -- npm run build` in the project that depends on it ' +
@@ -49,10 +55,10 @@ function isMissing(error, file) {
     error.code === 'MODULE_NOT_FOUND' && String(error.message).includes(file);
 }
 
-let loaded;
-
-function load() {
+// The first of the chosen kinds of `name` that exists, loaded.
+function load(name) {
   const kinds = chosenKinds();
+  const candidates = candidatesFor(name);
   let lastMissing;
   for (const kind of kinds) {
     const file = candidates[kind];
@@ -66,19 +72,28 @@ function load() {
       lastMissing = error;
     }
   }
-  throw notBuilt(kinds, lastMissing);
+  throw notBuilt(kinds, name, lastMissing);
 }
 
-// Returns the addon's exports object, loading it on the first call.
+let loaded;
+let loadedSession;
+
+// Returns the wallet addon's exports object, loading it on the first call.
 function loadAddon() {
-  if (loaded === undefined) loaded = load();
+  if (loaded === undefined) loaded = load('tolvane_vault.node');
   return loaded.exports;
 }
 
-// The absolute path of the binary loaded in this thread, or undefined before
-// the first load.
+// Returns the session module's exports object, loading it on the first call.
+function loadSession() {
+  if (loadedSession === undefined) loadedSession = load('tolvane_vault_session.node');
+  return loadedSession.exports;
+}
+
+// The absolute path of the wallet addon loaded in this thread, or undefined
+// before the first load.
 function loadedAddonPath() {
   return loaded === undefined ? undefined : loaded.file;
 }
 
-module.exports = { loadAddon, loadedAddonPath };
+module.exports = { loadAddon, loadSession, loadedAddonPath };

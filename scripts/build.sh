@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the addon from source into build/Release/tolvane_vault.node (`npm run
-# build`; `npm install` in a clone runs it as `prepare`). Extra arguments go
-# to CMake; TOLVANE_BUILD_TARGET=all builds the tests too. A missing tool is
+# Builds the addons from source into build/Release/tolvane_vault.node and
+# build/Release/tolvane_vault_session.node (`npm run build`; `npm install` in
+# a clone runs it as `prepare`). Extra arguments go to CMake;
+# TOLVANE_BUILD_TARGET=all builds the tests too. A missing tool is
 # reported in one line that says how to install it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${TOLVANE_BUILD_DIR:-build}
-target=${TOLVANE_BUILD_TARGET:-tolvane_vault}
+read -r -a targets <<<"${TOLVANE_BUILD_TARGET:-tolvane_vault tolvane_vault_session}"
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 fail() {
@@ -44,12 +45,12 @@ napi_include=$(node -e "
   fail "Node-API headers not found (no package node-api-headers, no $napi_include/node_api.h): run \`npm install --save-dev node-api-headers\` in your project, then build again"
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" "$@" >/dev/null
-cmake --build "$build_dir" --target "$target" -j "$jobs"
+cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 
 # Run as `prepare` for a project outside this folder (`npm install <folder>
 # --install-links`, or a git dependency), npm packs this folder after the
-# build, and the pack leaves build/ out; as the binary for this platform it
-# goes with the pack.
+# build, and the pack leaves build/ out; as the binaries for this platform
+# they go with the pack.
 if [ "${npm_lifecycle_event:-}" = prepare ] && [ -n "${INIT_CWD:-}" ] &&
   [ -f "$build_dir/Release/tolvane_vault.node" ]; then
   case "$(cd "$INIT_CWD" && pwd -P)/" in
@@ -57,7 +58,9 @@ if [ "${npm_lifecycle_event:-}" = prepare ] && [ -n "${INIT_CWD:-}" ] &&
     *)
       prebuild_dir="prebuilds/$(node -p 'process.platform + "-" + process.arch')"
       mkdir -p "$prebuild_dir"
-      cp "$build_dir/Release/tolvane_vault.node" "$prebuild_dir/tolvane_vault.node"
+      for addon in tolvane_vault tolvane_vault_session; do
+        [ -f "$build_dir/Release/$addon.node" ] && cp "$build_dir/Release/$addon.node" "$prebuild_dir/$addon.node"
+      done
       ;;
   esac
 fi

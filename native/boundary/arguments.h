@@ -14,7 +14,7 @@
 namespace tolvane {
 
 // The most arguments an exported function takes.
-inline constexpr std::size_t kMaxArguments = 2;
+inline constexpr std::size_t kMaxArguments = 3;
 
 // The argument handles of one call, in order.
 using ArgumentValues = std::array<napi_value, kMaxArguments>;

@@ -1,0 +1,15 @@
+// The export table of tolvane_vault_session.node: the functions that work on
+// a sealed key without handing it to JavaScript.
+#pragma once
+
+#include <array>
+
+#include "boundary/module.h"
+
+namespace tolvane {
+
+// changePassword, in the order the properties are created on `exports`.
+// Constant-initialised: complete before the host first calls the module entry.
+extern const std::array<ExportEntry, 1> kSessionExports;
+
+}  // namespace tolvane

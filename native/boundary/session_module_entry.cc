@@ -1,0 +1,11 @@
+// The session module's one exported symbol. The host calls it once per
+// environment (main thread and each worker) that loads the module.
+#include <node_api.h>
+
+#include "boundary/module.h"
+#include "boundary/session_exports.h"
+
+extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
+    napi_env env, napi_value exports) {
+  return tolvane::register_exports(env, exports, tolvane::kSessionExports);
+}
