@@ -54,6 +54,7 @@ set(tolvane_test_labels slow needs-address-space)
 set(tolvane_tests_slow
     "Sealing.CreateWalletWipesEverySecretAndDrawsInOrder"
     "Opening.FailingOpenReleasesTheDerivedKey"
+    "ChangePassword.SealsTheSameKeyAgainAndWipesEverySecret"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space

@@ -191,3 +191,24 @@ for (const { call, typed, document, refused } of CALLS) {
     });
   });
 }
+
+// changePassword never makes a key text: none anywhere, V8's heap included.
+// Both derived keys (the old password's and the new one's) are gone too.
+test('memory after changePassword', { skip }, async (t) => {
+  const result = await scan('changePassword', cheapDocument);
+  if (typeof result === 'string') return t.skip(result);
+  const key = Buffer.from(keyHex, 'hex');
+  const forms = [
+    ...secretForms(cheapDocument, password, key, false),
+    { label: 'new derived key', bytes: derivedKey(result.document, wrongPassword), minimum: 32 },
+    { label: 'new password text', bytes: Buffer.from(wrongPassword), minimum: TEXT_RUN },
+  ];
+  const found = findings(result.parts, forms);
+  report(t, result.parts, found);
+  for (const label of ['derived key', 'new derived key', 'key bytes', 'key bytes reversed', 'key text']) {
+    assert.deepStrictEqual(found[label], {}, `${label} found after changePassword`);
+  }
+  for (const label of ['password text', 'new password text']) {
+    assert.deepStrictEqual(inNative(found[label]), {}, `${label} found after changePassword`);
+  }
+});

@@ -1,6 +1,6 @@
-// The operations' handling of secrets: every secret buffer of sealing and of
-// a failing open wiped, unlocked and freed, with the local key arrays zero
-// before the next step begins.
+// The operations' handling of secrets: every secret buffer of sealing, of a
+// failing open and of a password change wiped, unlocked and freed, with the
+// local key arrays zero before the next step begins.
 #include "operations/operations.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 
 #include "crypto/random.h"
 #include "expect_failure.h"
+#include "fixtures/native/keystore_documents.h"
 #include "memory_log.h"
+#include "operations/session.h"
 
 namespace tolvane {
 namespace {
@@ -84,6 +86,40 @@ TEST(Opening, FailingOpenReleasesTheDerivedKey) {
   ASSERT_TRUE(right.ok()) << right.error();
   EXPECT_EQ(right.value().view(), "0x" + kDigits);
   EXPECT_EQ(memory.locked.size(), 3u);  // + derived key and plaintext
+  EXPECT_TRUE(memory.balanced_and_clean());
+}
+
+TEST(ChangePassword, SealsTheSameKeyAgainAndWipesEverySecret) {
+  MemoryLog memory;
+  DrawLog draws(memory);
+  const Result<std::string> document =
+      change_password(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
+                      SecretText::copy_of("new pw"));
+  ASSERT_TRUE(document.ok()) << document.error();
+  // Sealing's salt, nonce and id, all after the open; no key of its own.
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32, 12, 16}));
+  // The old derived key, the key, the new derived key.
+  EXPECT_EQ(memory.locked.size(), 3u);
+  EXPECT_TRUE(memory.balanced_and_clean());
+
+  const Result<SecretText> opened =
+      decrypt_wallet(SecretText::copy_of(document.value()), SecretText::copy_of("new pw"));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened.value().view(), std::string("0x") + kSealedKey);
+}
+
+TEST(ChangePassword, RefusedOpenDrawsNothing) {
+  MemoryLog memory;
+  DrawLog draws(memory);
+  EXPECT_TRUE(
+      failed_with(change_password(SecretText::copy_of(kSealedDocument),
+                                  SecretText::copy_of("not pw"), SecretText::copy_of("new pw")),
+                  "decrypt failed: authentication failed"));
+  EXPECT_TRUE(failed_with(change_password(SecretText::copy_of("[]"), SecretText::copy_of("pw"),
+                                          SecretText::copy_of("new pw")),
+                          "invalid keystore json: invalid length 0, expected struct Keystore "
+                          "with 4 elements at line 1 column 2"));
+  EXPECT_TRUE(draws.sizes.empty());
   EXPECT_TRUE(memory.balanced_and_clean());
 }
 

@@ -32,6 +32,9 @@ const calls = {
   promisesDecryptWallet: async () => {
     await require(root).promises.decryptWallet(document, secrets.password());
   },
+  // The new password is the scan's second secret text.
+  changePassword: () =>
+    require(root).changePassword(document, secrets.password(), secrets.wrongPassword()),
   promisesImportWallet: () =>
     require(root).promises.importWallet(`0x${secrets.keyHex()}`, secrets.password()),
 };
