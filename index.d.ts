@@ -189,7 +189,7 @@ export interface PoolOptions {
 }
 
 /**
- * The four operations on worker threads. Each returns a promise that
+ * The five operations on worker threads. Each returns a promise that
  * resolves with what the synchronous function returns, or rejects with an
  * `Error` that has the same `message` and `code` as the synchronous function
  * would throw. The methods need no `this` and can be destructured.
@@ -206,6 +206,12 @@ export interface VaultPool {
   decryptWallet(keystoreJson: KeystoreJson, password: string): Promise<string>;
   /** {@link getWalletAddress} on a worker thread. */
   getWalletAddress(keystoreJson: KeystoreJson): Promise<string>;
+  /** {@link changePassword} on a worker thread. */
+  changePassword(
+    keystoreJson: KeystoreJson,
+    oldPassword: string,
+    newPassword: string,
+  ): Promise<KeystoreJson>;
   /** The largest number of worker threads (computes the default if unset). */
   readonly threads: number;
   /**

@@ -1,10 +1,10 @@
 'use strict';
-// Runs the addon's operations on worker threads so that a key derivation
+// Runs the addons' operations on worker threads so that a key derivation
 // (about 256 MiB and most of a second) never blocks the caller's event loop.
 const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { loadAddon } = require('./addon');
+const { operation } = require('./operations');
 const { sealText, openText } = require('./secret-text');
 
 const workerFile = path.join(__dirname, 'worker.js');
@@ -20,6 +20,7 @@ const OPERATIONS = Object.freeze({
   importWallet: 2,
   decryptWallet: 2,
   getWalletAddress: 1,
+  changePassword: 3,
 });
 
 // The positions of the secret arguments (passwords, key text) of each
@@ -30,6 +31,7 @@ const SECRET_ARGUMENTS = Object.freeze({
   importWallet: [0, 1],
   decryptWallet: [1],
   getWalletAddress: [],
+  changePassword: [1, 2],
 });
 
 // Returns the default number of threads: as many as the machine can run in
@@ -88,7 +90,6 @@ function createPool(options = {}) {
   if (options === null || typeof options !== 'object') {
     throw new TypeError('tolvane-vault: createPool options must be an object');
   }
-  const addon = loadAddon();
   let threads = checkThreads(options.threads);
   const workers = new Set(); // every live worker slot
   const idle = []; // slots without a task, most recently used last
@@ -180,7 +181,7 @@ function createPool(options = {}) {
       // description runs JavaScript (toJSON, a getter of `name`), its thrown
       // value; such values could not be sent to a worker anyway.
       try {
-        return Promise.resolve(addon[name](...args));
+        return Promise.resolve(operation(name)(...args));
       } catch (error) {
         return Promise.reject(error);
       }
@@ -205,6 +206,9 @@ function createPool(options = {}) {
     },
     getWalletAddress(keystoreJson) {
       return run('getWalletAddress', arguments, pool.getWalletAddress);
+    },
+    changePassword(keystoreJson, oldPassword, newPassword) {
+      return run('changePassword', arguments, pool.changePassword);
     },
     get threads() {
       return limit();

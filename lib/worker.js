@@ -1,5 +1,5 @@
 'use strict';
-// A pool thread: loads its own registration of the addon and runs one
+// A pool thread: loads its own registration of the addons and runs one
 // operation per message, synchronously, replying with the result or with the
 // thrown error's message and code (structured clone would drop `code`).
 // Secret arguments arrive, and the key text of decryptWallet leaves, as
@@ -8,10 +8,8 @@
 // JavaScript has no way to wipe a string, and dropping references to it does
 // not erase its bytes.
 const { parentPort } = require('node:worker_threads');
-const { loadAddon } = require('./addon');
+const { operation } = require('./operations');
 const { sealText, openText } = require('./secret-text');
-
-const addon = loadAddon();
 
 // Results that are secret: the private key text.
 const SECRET_RESULTS = new Set(['decryptWallet']);
@@ -21,7 +19,7 @@ parentPort.on('message', ({ name, args, secretAt }) => {
   let reply;
   const transfer = [];
   try {
-    const value = addon[name](...args);
+    const value = operation(name)(...args);
     if (SECRET_RESULTS.has(name)) {
       reply = { ok: true, secret: true, value: sealText(value) };
       transfer.push(reply.value);

@@ -17,6 +17,7 @@ Commands:
   import     seal an existing private key under a password
   address    print the address recorded in a keystore file
   decrypt    print the private key sealed in a keystore file (needs --reveal)
+  passwd     seal a keystore file's key under a new password, in place
   help       show the help of a command
 
 Options:
@@ -107,6 +108,32 @@ ${INPUT_RULES}
 Examples:
   tolvane-vault decrypt wallet.json --reveal
   tolvane-vault decrypt wallet.json --reveal --password-file pass.txt
+`,
+  passwd: `Usage: tolvane-vault passwd FILE [--password-file FILE]
+                            [--new-password-file FILE]
+
+Opens the keystore document FILE with its password and rewrites FILE with
+the same key sealed under a new password (a fresh salt, nonce and id). The
+key is never printed, and never becomes text in this process.
+
+Options:
+  --password-file FILE      read the current password from the first line
+                            of FILE
+  --new-password-file FILE  read the new password from the first line of FILE
+  -h, --help                show this help
+
+${INPUT_RULES}
+At a prompt the new password is asked twice and both must match; an empty one
+is refused at once. When both come from standard input, line 1 is the current
+password and line 2 the new one; when only one does, it is line 1.
+
+FILE is replaced atomically (a temporary file in the same directory, mode
+0600, then moved into place); its directory must not be writable by other
+users unless it has the sticky bit (as /tmp has).
+
+Examples:
+  tolvane-vault passwd wallet.json
+  printf '%s\n%s\n' "$OLD" "$NEW" | tolvane-vault passwd wallet.json
 `,
   help: `Usage: tolvane-vault help [COMMAND]
 

@@ -24,10 +24,10 @@ const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
 const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
 // Not quoting the word: it could be a password typed in the wrong place.
 const UNKNOWN_COMMAND =
-  'unknown command; the commands are create, import, address, decrypt and help';
+  'unknown command; the commands are create, import, address, decrypt, passwd and help';
 
 // Options that would put a secret on the command line.
-const SECRET_OPTION = /^--(password|passphrase|key|private-key)(=|$)/;
+const SECRET_OPTION = /^--(password|new-password|passphrase|key|private-key)(=|$)/;
 
 const OPTIONS = {
   create: {
@@ -46,10 +46,14 @@ const OPTIONS = {
     reveal: { type: 'boolean' },
     'password-file': { type: 'string' },
   },
+  passwd: {
+    'password-file': { type: 'string' },
+    'new-password-file': { type: 'string' },
+  },
   help: {},
 };
 
-const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, help: 1 };
+const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, passwd: 1, help: 1 };
 
 // Throws the usage error for the first token of `tokens` (from parseArgs) that
 // the command does not accept. Values and positional arguments are never
@@ -119,7 +123,8 @@ function parse(command, args) {
   if (values.help) return { values, positionals };
   checkTokens(command, tokens);
   if (command !== 'help' && positionals.length < POSITIONALS[command]) {
-    throw new UsageError('missing the keystore FILE (or - for standard input)', command);
+    const source = command === 'passwd' ? 'FILE' : 'FILE (or - for standard input)';
+    throw new UsageError(`missing the keystore ${source}`, command);
   }
   if (values.force && values.out === undefined) {
     throw new UsageError('--force only applies together with --out FILE', command);
@@ -169,6 +174,13 @@ function newPassword(values) {
     confirm: CONFIRM_PROMPT,
     check: refuseEmpty,
   };
+}
+
+// The question for a document's password, naming its address when that is
+// printable.
+function passwordPrompt(document) {
+  const address = shownAddress(document);
+  return address === undefined ? PASSWORD_PROMPT : `Password for ${address}: `;
 }
 
 const RUN = {
@@ -233,14 +245,43 @@ const RUN = {
     // message that decrypting would give) before a password is asked for.
     // A document whose address is not printable is still opened, under the
     // plain question.
-    const address = shownAddress(document);
-    const prompt = address === undefined ? PASSWORD_PROMPT : `Password for ${address}: `;
     const { password } = await gatherSecrets(
-      [{ name: 'password', file: values['password-file'], prompt }],
+      [{ name: 'password', file: values['password-file'], prompt: passwordPrompt(document) }],
       { command: 'decrypt' },
     );
     const key = await withSpinner(DERIVING, vault.promises.decryptWallet(document, password));
     process.stdout.write(`${key}\n`);
+  },
+
+  async passwd({ values, positionals }) {
+    const file = positionals[0];
+    if (file === '-') {
+      throw new UsageError('passwd rewrites FILE in place, so it needs a file, not -', 'passwd');
+    }
+    // Read first: a missing or unreadable file is named as such. Then the
+    // rules for writing it, and the document itself (through its address),
+    // are checked before any password is asked for.
+    const document = await readDocument(file);
+    checkOutputPath(file, true);
+    const { password, newPassword: changed } = await gatherSecrets(
+      [
+        { name: 'password', file: values['password-file'], prompt: passwordPrompt(document) },
+        {
+          name: 'newPassword',
+          file: values['new-password-file'],
+          prompt: 'New password: ',
+          confirm: 'Repeat new password: ',
+          check: refuseEmpty,
+        },
+      ],
+      { command: 'passwd' },
+    );
+    const rewritten = await withSpinner(
+      DERIVING,
+      vault.promises.changePassword(document, password, changed),
+    );
+    writeFileAtomic(file, `${rewritten}\n`, { force: true });
+    if (process.stderr.isTTY) process.stderr.write(`Rewrote ${file} under the new password\n`);
   },
 
   async help({ positionals }) {

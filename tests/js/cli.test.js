@@ -157,6 +157,50 @@ test('operation failures exit 1 with a message that names no secret', () => {
   }
 });
 
+test('passwd rewrites the file in place, mode 0600, with the same key under the new password', () => {
+  const target = file('passwd.json', DOCUMENT_TEXT);
+  fs.chmodSync(target, 0o644);
+  const changed = run(['passwd', target], 'pw\nnew pw\n');
+  assert.deepStrictEqual(changed, { status: 0, stdout: '', stderr: '' });
+  assert.strictEqual(fs.statSync(target).mode & 0o777, 0o600);
+  assert.deepStrictEqual(listDir(target), [path.basename(target)], 'a temporary file was left');
+  const text = fs.readFileSync(target, 'utf8');
+  assert.ok(text.endsWith('}\n'));
+  assert.strictEqual(openDocument(text, 'new pw'), KEY);
+  assert.strictEqual(JSON.parse(text).address, ADDRESS);
+
+  // From password files, and a wrong current password leaves the file alone.
+  const newPwFile = file('new-pw.txt', 'third\n');
+  const oldPwFile = file('old-pw.txt', 'new pw\n');
+  assert.strictEqual(run(['passwd', target, '--password-file', pwFile, '--new-password-file', newPwFile]).status, 1);
+  assert.strictEqual(fs.readFileSync(target, 'utf8'), text);
+  const again = run(['passwd', target, '--password-file', oldPwFile, '--new-password-file', newPwFile]);
+  assert.deepStrictEqual(again, { status: 0, stdout: '', stderr: '' });
+  assert.strictEqual(openDocument(fs.readFileSync(target, 'utf8'), 'third'), KEY);
+});
+
+test('passwd refuses before any prompt what it could not write, and an empty new password', () => {
+  const missing = run(['passwd', path.join(dir, 'absent.json')], 'pw\nnew\n');
+  assert.strictEqual(missing.status, 1);
+  assert.match(missing.stderr, /^tolvane-vault: cannot read .*absent\.json/);
+
+  const shared = path.join(dir, 'shared');
+  fs.mkdirSync(shared);
+  fs.chmodSync(shared, 0o777);
+  const inShared = path.join(shared, 'doc.json');
+  fs.writeFileSync(inShared, DOCUMENT_TEXT);
+  const refused = run(['passwd', inShared], 'pw\nnew\n');
+  assert.strictEqual(refused.status, 1);
+  assert.match(refused.stderr, /sticky bit/);
+  assert.strictEqual(fs.readFileSync(inShared, 'utf8'), DOCUMENT_TEXT);
+
+  const target = file('empty-new.json', DOCUMENT_TEXT);
+  const empty = run(['passwd', target], 'pw\n\n');
+  assert.strictEqual(empty.status, 1);
+  assert.match(empty.stderr, /refusing to seal a key under an empty password/);
+  assert.strictEqual(fs.readFileSync(target, 'utf8'), DOCUMENT_TEXT);
+});
+
 test('wrong usage exits 2 and points at the help', () => {
   const cases = [
     [[], '', /missing the command/],
@@ -183,6 +227,9 @@ test('wrong usage exits 2 and points at the help', () => {
     [['decrypt', docFile], 'pw\n', /pass --reveal to confirm/],
     [['decrypt', '-', '--reveal'], DOCUMENT_TEXT, /needs --password-file/],
     [['import'], `${KEY}\n`, /standard input ended before the password \(expected on line 2\)/],
+    [['passwd'], '', /^tolvane-vault: missing the keystore FILE$/],
+    [['passwd', '-'], DOCUMENT_TEXT, /passwd rewrites FILE in place, so it needs a file, not -/],
+    [['passwd', docFile, '--new-password', 'hunter2'], '', /--new-password is not accepted/],
   ];
   for (const [args, input, message] of cases) {
     const { status, stdout, stderr } = run(args, input);
@@ -198,7 +245,7 @@ test('wrong usage exits 2 and points at the help', () => {
 });
 
 test('every command has --help', () => {
-  for (const command of ['create', 'import', 'address', 'decrypt', 'help']) {
+  for (const command of ['create', 'import', 'address', 'decrypt', 'passwd', 'help']) {
     for (const args of [
       [command, '--help'],
       [command, '-h'],

@@ -39,6 +39,12 @@ test('passwords reach the worker byte for byte', async () => {
   assert.strictEqual(vault.decryptWallet(sealed, password), `0x${KEY}`);
 });
 
+test('changePassword on the pool seals the same key under the new password', async () => {
+  const changed = await promises.changePassword(DOCUMENT_TEXT, 'pw', 'on the pool');
+  assert.strictEqual(JSON.parse(changed).address, ADDRESS);
+  assert.strictEqual(openDocument(changed, 'on the pool'), KEY);
+});
+
 test('sealing on the pool gives documents that open to the key', async () => {
   const [imported, created] = await Promise.all([
     promises.importWallet(` 0x${KEY.toUpperCase()}\n`, 'p1'),
@@ -70,6 +76,10 @@ test('rejections carry the same message and code as the synchronous throw', asyn
     ['getWalletAddress', [function named() {}]],
     ['getWalletAddress', [[1, 2]]],
     ['getWalletAddress', [cyclic]],
+    ['changePassword', [DOCUMENT_TEXT, 'wrong password', 'new']],
+    ['changePassword', ['{}', 'pw', 'new']],
+    ['changePassword', [DOCUMENT_TEXT, 'pw']],
+    ['changePassword', [42, 'pw', 'new']],
   ];
   for (const [name, args] of cases) {
     const expected = thrownBy(() => vault[name](...args));
