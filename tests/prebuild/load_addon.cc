@@ -71,18 +71,21 @@ class Driver {
     bool ok = check(register_module(host_.env(), exports) == exports,
                     "napi_register_module_v1 returned its exports object");
     const std::vector<std::string> registered = host_.property_names(exports);
-    ok &= check(registered == names, "exports are exactly " + joined(names) +
-                                         (registered == names ? "" : " (got " + joined(registered) + ")"));
+    ok &= check(registered == names,
+                "exports are exactly " + joined(names) +
+                    (registered == names ? "" : " (got " + joined(registered) + ")"));
     for (const std::string& name : registered) {
       napi_value function = host_.property(exports, name);
-      ok &= check(host_.at(function).kind == napi_function && host_.at(function).callback != nullptr,
-                  name + " is a native function");
+      ok &=
+          check(host_.at(function).kind == napi_function && host_.at(function).callback != nullptr,
+                name + " is a native function");
     }
     return ok ? exports : nullptr;
   }
 
   // Calls an exported function with string arguments, printing how long it took.
-  CallOutcome call(napi_value exports, const char* name, const std::vector<std::string>& arguments) {
+  CallOutcome call(napi_value exports, const char* name,
+                   const std::vector<std::string>& arguments) {
     std::vector<napi_value> values;
     for (const std::string& argument : arguments) values.push_back(host_.string(argument));
     const auto start = std::chrono::steady_clock::now();
@@ -109,8 +112,8 @@ class Driver {
   // True if the call threw an Error with exactly this message and code
   // GenericFailure.
   bool refused(const CallOutcome& outcome, const char* message) {
-    return outcome.result == nullptr && outcome.thrown != nullptr && host_.at(outcome.thrown).is_error &&
-           host_.message_of(outcome.thrown) == message &&
+    return outcome.result == nullptr && outcome.thrown != nullptr &&
+           host_.at(outcome.thrown).is_error && host_.message_of(outcome.thrown) == message &&
            host_.code_of(outcome.thrown) == "GenericFailure";
   }
 
@@ -129,7 +132,8 @@ class Driver {
               host_.at(hardened.result).kind == napi_undefined,
           "hardenProcess() returned undefined");
 
-    const std::string document = text_of(call(wallet, "importWallet", {kKey, kPassword}), "importWallet");
+    const std::string document =
+        text_of(call(wallet, "importWallet", {kKey, kPassword}), "importWallet");
     if (!check(document.size() > 2 && document.front() == '{' && document.back() == '}',
                "importWallet(known key) gave a JSON document")) {
       return;
@@ -140,14 +144,19 @@ class Driver {
           "decryptWallet(document, password) gave the known key back");
 
     const std::string created = text_of(call(wallet, "createWallet", {kPassword}), "createWallet");
-    const std::string created_address = text_of(call(wallet, "getWalletAddress", {created}), "getWalletAddress");
-    check(is_lower_hex(created_address, 40), "createWallet(password) gave a document with a 0x + 40 hex address");
-    const std::string created_key = text_of(call(wallet, "decryptWallet", {created, kPassword}), "decryptWallet");
-    check(is_lower_hex(created_key, 64), "decryptWallet(created, password) gave 0x + 64 hex digits");
+    const std::string created_address =
+        text_of(call(wallet, "getWalletAddress", {created}), "getWalletAddress");
+    check(is_lower_hex(created_address, 40),
+          "createWallet(password) gave a document with a 0x + 40 hex address");
+    const std::string created_key =
+        text_of(call(wallet, "decryptWallet", {created, kPassword}), "decryptWallet");
+    check(is_lower_hex(created_key, 64),
+          "decryptWallet(created, password) gave 0x + 64 hex digits");
 
-    check(refused(call(wallet, "decryptWallet", {document, "wrong password"}), kAuthenticationFailed),
-          std::string("decryptWallet(document, wrong password) threw \"") + kAuthenticationFailed +
-              "\" with code GenericFailure");
+    check(
+        refused(call(wallet, "decryptWallet", {document, "wrong password"}), kAuthenticationFailed),
+        std::string("decryptWallet(document, wrong password) threw \"") + kAuthenticationFailed +
+            "\" with code GenericFailure");
 
     // One changePassword: an open and a seal at N = 2^18, seconds under qemu.
     napi_value session = open(session_file, kSessionExports);
@@ -156,12 +165,15 @@ class Driver {
           call(session, "changePassword", {created, kPassword, kNewPassword}), "changePassword");
       check(changed.size() > 2 && changed.front() == '{' && changed != created,
             "changePassword(created, password, new password) gave a new JSON document");
-      check(text_of(call(wallet, "getWalletAddress", {changed}), "getWalletAddress") == created_address,
+      check(text_of(call(wallet, "getWalletAddress", {changed}), "getWalletAddress") ==
+                created_address,
             "the new document has the created document's address");
-      check(text_of(call(wallet, "decryptWallet", {changed, kNewPassword}), "decryptWallet") == created_key,
+      check(text_of(call(wallet, "decryptWallet", {changed, kNewPassword}), "decryptWallet") ==
+                created_key,
             "decryptWallet(new document, new password) gave the created key");
       check(refused(call(wallet, "decryptWallet", {changed, kPassword}), kAuthenticationFailed),
-            std::string("decryptWallet(new document, old password) threw \"") + kAuthenticationFailed + "\"");
+            std::string("decryptWallet(new document, old password) threw \"") +
+                kAuthenticationFailed + "\"");
     }
     check(host_.live_references() == 0, "no Node-API reference left behind");
   }
