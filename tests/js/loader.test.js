@@ -159,15 +159,20 @@ test('a binary that is there but does not load is reported as it is, not skipped
   }
 });
 
-test('in this package, the session module comes from where the wallet module does', () => {
-  // TOLVANE_VAULT_ADDON=prebuild runs the suite against the prebuilds: both
-  // modules must then be the prebuilt ones.
+// TOLVANE_VAULT_ADDON=prebuild runs the suite against the prebuilds: both
+// modules must then be the prebuilt ones. With no choice made, a checkout
+// with neither build (the sanitizer stage runs this file with its own build
+// alone) has nothing to load here.
+const choice = process.env.TOLVANE_VAULT_ADDON;
+const expected = choice === 'prebuild' ? prebuild
+  : choice === 'source' || fs.existsSync(path.join(root, source(WALLET))) ? source
+    : prebuild;
+const nothingBuilt = !choice && !fs.existsSync(path.join(root, expected(WALLET))) && 'no build in this checkout';
+
+test('in this package, the session module comes from where the wallet module does', { skip: nothingBuilt }, () => {
   const { loadAddon, loadSession, loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
   loadAddon();
   const session = loadSession();
-  const expected = process.env.TOLVANE_VAULT_ADDON === 'prebuild' ? prebuild
-    : process.env.TOLVANE_VAULT_ADDON === 'source' || fs.existsSync(path.join(root, source(WALLET))) ? source
-      : prebuild;
   assert.deepStrictEqual(
     { wallet: loadedAddonPath(), session: loadedFile(session), exports: Object.keys(session) },
     { wallet: path.join(root, expected(WALLET)), session: path.join(root, expected(SESSION)), exports: ['changePassword'] },
