@@ -105,10 +105,11 @@ foreach(source ${tolvane_test_sources})
   tolvane_discover_tests(${name})
 endforeach()
 
-# The built addon itself, opened by the fake host as a program would open it
-# (the same check that scripts/test-arm64-prebuild.sh runs on a prebuild). It
-# seals and opens with N = 2^18, so it is slow.
+# The two built modules themselves, opened by the fake host as a program
+# would open them (the same check that scripts/test-arm64-prebuild.sh runs on
+# the prebuilds). They seal and open with N = 2^18, so it is slow.
 add_subdirectory("${PROJECT_SOURCE_DIR}/tests/prebuild" "${CMAKE_BINARY_DIR}/load_addon")
 target_compile_options(load_addon PRIVATE ${tolvane_warnings})
-add_test(NAME load_addon COMMAND load_addon $<TARGET_FILE:tolvane_vault>)
+add_test(NAME load_addon
+         COMMAND load_addon $<TARGET_FILE:tolvane_vault> $<TARGET_FILE:tolvane_vault_session>)
 set_tests_properties(load_addon PROPERTIES LABELS slow)

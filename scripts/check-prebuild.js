@@ -1,18 +1,21 @@
 #!/usr/bin/env node
 'use strict';
-// Checks a prebuilt addon's binary format against what the platform's Node.js
-// needs to load it anywhere:
+// Checks a prebuilt module's binary format against what the platform's
+// Node.js needs to load it anywhere. Every module gets the same checks (the
+// wallet module and the session module are linked alike):
 //
-//   node scripts/check-prebuild.js PLATFORM FILE   (linux-x64, linux-arm64,
-//                                                    darwin-arm64, darwin-x64)
+//   node scripts/check-prebuild.js PLATFORM FILE...   (linux-x64, linux-arm64,
+//                                                       darwin-arm64, darwin-x64)
 //
-// Prints one `pass` or `FAIL` line per check and exits 1 if any failed.
+// Prints one `pass` or `FAIL` line per check of each file, and exits 1 if any
+// failed.
 // ELF files are read with binutils (readelf), Mach-O files with LLVM 14's
 // llvm-objdump and llvm-nm; both kinds of x86-64 code are disassembled with
 // llvm-objdump.
 const { execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const path = require('node:path');
 
 const ENTRY = 'napi_register_module_v1';
 const GLIBC_BASELINE = [2, 28];
@@ -256,20 +259,26 @@ function checkPrebuild(platformName, file) {
 module.exports = { checkPrebuild };
 
 if (require.main === module) {
-  const [platformName, file] = process.argv.slice(2);
-  if (!platformName || !file) {
-    console.error('usage: check-prebuild.js PLATFORM FILE');
+  const [platformName, ...files] = process.argv.slice(2);
+  if (!platformName || files.length === 0) {
+    console.error('usage: check-prebuild.js PLATFORM FILE...');
     process.exit(2);
   }
-  let results;
-  try {
-    results = checkPrebuild(platformName, file);
-  } catch (error) {
-    console.log(`FAIL ${platformName}: could not read ${file}: ${error.message}`);
-    process.exit(1);
+  let allPassed = true;
+  for (const file of files) {
+    const label = `${platformName} ${path.basename(file)}`;
+    let results;
+    try {
+      results = checkPrebuild(platformName, file);
+    } catch (error) {
+      console.log(`FAIL ${label}: could not read ${file}: ${error.message}`);
+      allPassed = false;
+      continue;
+    }
+    for (const { name, ok, detail } of results) {
+      console.log(`${ok ? 'pass' : 'FAIL'} ${label}: ${name}${detail ? ` (${detail})` : ''}`);
+    }
+    allPassed &&= results.every((r) => r.ok);
   }
-  for (const { name, ok, detail } of results) {
-    console.log(`${ok ? 'pass' : 'FAIL'} ${platformName}: ${name}${detail ? ` (${detail})` : ''}`);
-  }
-  process.exit(results.every((r) => r.ok) ? 0 : 1);
+  process.exit(allPassed ? 0 : 1);
 }

@@ -2,12 +2,13 @@
 # The package as a user gets it: packs it with `npm pack` into a temporary
 # folder, checks what the tarball holds, then installs it into an empty
 # project with a PATH that has no compiler, no cmake and no make, and uses it
-# from CommonJS, from an ES module and through the command-line tool. Prints
-# one pass/fail line per check; exits non-zero if any fails.
+# from CommonJS, from an ES module and through the command-line tool, both
+# modules from the prebuilds. Prints one pass/fail line per check; exits
+# non-zero if any fails.
 #
 # The prebuilds are packed as they are in prebuilds/ (made by
 # scripts/prebuild.sh); the pack runs no scripts, so it neither rebuilds them
-# nor builds from source. linux-x64 must be there.
+# nor builds from source. Both modules of linux-x64 must be there.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,7 +38,11 @@ tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
 size=$(wc -c <"$tarball")
 pass "npm pack: $tarball_name, $(($(wc -l <"$work/files"))) files, $((size / 1024)) KiB"
 
-check "tarball under 10 MB ($size bytes)" test "$size" -lt 10000000
+# Each prebuilt module is about 1.3 MB packed (most of it libsecp256k1's
+# precomputed tables, which compress little, and libc++): 10.6 MB for the
+# eight, and the sources about 2.5 MB more. The cap catches what should not
+# be there, such as unstripped binaries or build output.
+check "tarball under 16 MB ($size bytes)" test "$size" -lt 16000000
 leftovers=$(grep -E '^(build[^/]*/|tests/|bench/|\.git|\.ci/)|(^|/)node_modules/' "$work/files")
 check "no build output, node_modules, tests or .git in the tarball${leftovers:+: $(echo $leftovers)}" test -z "$leftovers"
 
@@ -63,17 +68,21 @@ check "no install script in package.json${install_scripts:+: $install_scripts}" 
 check "no binding.gyp (npm would run node-gyp for it)" bash -c "! grep -qx binding.gyp '$work/files'"
 
 for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64; do
-  file=prebuilds/$target/tolvane_vault.node
-  if grep -qx "$file" "$work/files"; then
-    pass "prebuild $target packed"
-  elif [ "$target" = linux-x64 ]; then
-    fail "prebuild $target missing (build it with npm run prebuilds)"
-  elif [ -e "$file" ]; then
-    fail "prebuild $target exists but is not packed"
-  else
-    echo "skip: prebuild $target not built"
-  fi
+  for module in tolvane_vault tolvane_vault_session; do
+    file=prebuilds/$target/$module.node
+    if grep -qx "$file" "$work/files"; then
+      pass "prebuild $file packed"
+    elif [ "$target" = linux-x64 ]; then
+      fail "prebuild $file missing (build it with npm run prebuilds)"
+    elif [ -e "$file" ]; then
+      fail "prebuild $file exists but is not packed"
+    else
+      echo "skip: prebuild $file not built"
+    fi
+  done
 done
+stray=$(grep '^prebuilds/' "$work/files" | grep -vE '^prebuilds/(linux|darwin)-(x64|arm64)/tolvane_vault(_session)?\.node$')
+check "prebuilds/ holds the two modules alone${stray:+; also: $(echo $stray)}" test -z "$stray"
 
 # --- installed where nothing can be compiled ---------------------------------
 # A PATH of symlinks to node, npm, npx and sh alone.
@@ -98,24 +107,35 @@ check "the installed package has no build/ (nothing was built)" test ! -e "$inst
 
 key=0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318
 address=0x2c7536e3605d9c16a7a3d7b1898e529396a65c23
+# Seals, reads and opens with the wallet module, changes the password with
+# the session module (the old one is then refused), and names the two files
+# loaded: the session module's is found by its exports in require.cache.
 round_trip="
+  const path = require('path');
   const document = vault.importWallet('$key', 'package test');
-  const address = vault.getWalletAddress(document);
-  const key = vault.decryptWallet(document, 'package test');
-  const { loadedAddonPath } = require(require('path').join(
-    require.resolve('tolvane-vault'), '..', 'lib', 'addon.js'));
-  console.log([address, key, require('path').relative(process.cwd(), loadedAddonPath())].join(' '));"
-expected="$address $key node_modules/tolvane-vault/prebuilds/$(node -p 'process.platform + "-" + process.arch')/tolvane_vault.node"
+  const changed = vault.changePassword(document, 'package test', 'changed');
+  let refused;
+  try { vault.decryptWallet(changed, 'package test'); } catch (e) { refused = e.message; }
+  if (refused !== 'decrypt failed: authentication failed') throw new Error('old password: ' + refused);
+  const { loadedAddonPath, loadSession } = require(path.join(require.resolve('tolvane-vault'), '..', 'lib', 'addon.js'));
+  const session = Object.values(require.cache).find((m) => m.exports === loadSession()).filename;
+  console.log([vault.getWalletAddress(changed), vault.decryptWallet(changed, 'changed'),
+    ...[loadedAddonPath(), session].map((file) => path.relative(process.cwd(), file))].join(' '));"
+prebuild_dir=node_modules/tolvane-vault/prebuilds/$(node -p 'process.platform + "-" + process.arch')
+expected="$address $key $prebuild_dir/tolvane_vault.node $prebuild_dir/tolvane_vault_session.node"
 
 cjs=$(in_project node -e "const vault = require('tolvane-vault'); $round_trip" 2>&1)
-check "CommonJS: importWallet, getWalletAddress and decryptWallet from the prebuild${cjs:+ ($cjs)}" test "$cjs" = "$expected"
+check "CommonJS: importWallet, changePassword, getWalletAddress and decryptWallet from the prebuilds${cjs:+ ($cjs)}" \
+  test "$cjs" = "$expected"
 esm=$(in_project node --input-type=module -e "
-  import vault, { importWallet } from 'tolvane-vault';
+  import vault, { importWallet, changePassword } from 'tolvane-vault';
   import { createRequire } from 'node:module';
   const require = createRequire(process.cwd() + '/');
-  if (importWallet !== vault.importWallet) throw new Error('named and default exports differ');
+  if (importWallet !== vault.importWallet || changePassword !== vault.changePassword) {
+    throw new Error('named and default exports differ');
+  }
   $round_trip" 2>&1)
-check "ES module: the same round trip from the prebuild${esm:+ ($esm)}" test "$esm" = "$expected"
+check "ES module: the same round trip from the prebuilds${esm:+ ($esm)}" test "$esm" = "$expected"
 
 document=$(in_project node -e "console.log(require('tolvane-vault').importWallet('$key', 'cli'))")
 cli=$(printf '%s\n' "$document" | in_project npx --no tolvane-vault address - 2>&1)

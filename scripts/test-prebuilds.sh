@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Tests the prebuilt addons (part of `npm test`):
-#   1. builds all four with Zig (scripts/prebuild.sh);
-#   2. checks each one's binary format (scripts/check-prebuild.js): one
+# Tests the prebuilt modules, tolvane_vault.node and tolvane_vault_session.node
+# of each platform (part of `npm test`):
+#   1. builds all four platforms with Zig (scripts/prebuild.sh);
+#   2. checks each module's binary format (scripts/check-prebuild.js): one
 #      export, only the C library at run time, glibc 2.28 / macOS 11.0;
-#   3. runs the whole JavaScript suite against the prebuild of this machine's
+#   3. runs the whole JavaScript suite against the prebuilds of this machine's
 #      platform (linux-x64 here), loaded both directly and through the package;
-#   4. loads the linux-arm64 one under qemu (scripts/test-arm64-prebuild.sh).
+#   4. loads both linux-arm64 modules under qemu (scripts/test-arm64-prebuild.sh).
 # Prints a pass or FAIL line per check and a summary; exits non-zero if any
 # check failed.
 set -uo pipefail
@@ -28,8 +29,9 @@ bash scripts/prebuild.sh "${platforms[@]}"
 result $? "build ${platforms[*]} with Zig"
 
 for platform in "${platforms[@]}"; do
-  node scripts/check-prebuild.js "$platform" "prebuilds/$platform/tolvane_vault.node"
-  result $? "$platform binary format"
+  node scripts/check-prebuild.js "$platform" \
+    "prebuilds/$platform/tolvane_vault.node" "prebuilds/$platform/tolvane_vault_session.node"
+  result $? "$platform binary format of both modules"
 done
 
 host=$(node -p 'process.platform + "-" + process.arch')
@@ -42,7 +44,8 @@ else
 fi
 
 if [ "$(uname -s)" = Linux ]; then
-  bash scripts/test-arm64-prebuild.sh prebuilds/linux-arm64/tolvane_vault.node
+  bash scripts/test-arm64-prebuild.sh \
+    prebuilds/linux-arm64/tolvane_vault.node prebuilds/linux-arm64/tolvane_vault_session.node
   result $? "linux-arm64 under qemu-aarch64"
 fi
 

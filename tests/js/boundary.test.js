@@ -36,18 +36,22 @@ test('a worker thread registers its own exports and calls them independently', a
   assert.deepStrictEqual(message, { keys: EXPORT_NAMES, code: 'StringExpected' });
 });
 
-test('the shared library exports napi_register_module_v1 alone', (t) => {
-  const command = process.platform === 'darwin' ? ['nm', ['-gU', addonPath]]
-    : ['nm', ['-D', '--defined-only', addonPath]];
-  let listing;
-  try {
-    listing = execFileSync(command[0], command[1]).toString();
-  } catch (e) {
-    if (e.code === 'ENOENT') return t.skip('nm is not installed');
-    throw e;
+test('each of the two modules exports napi_register_module_v1 alone', (t) => {
+  // The session module is built next to the wallet module.
+  const { dirname, join } = require('node:path');
+  const sessionPath = join(dirname(addonPath), 'tolvane_vault_session.node');
+  for (const file of [addonPath, sessionPath]) {
+    const command = process.platform === 'darwin' ? ['nm', ['-gU', file]] : ['nm', ['-D', '--defined-only', file]];
+    let listing;
+    try {
+      listing = execFileSync(command[0], command[1]).toString();
+    } catch (e) {
+      if (e.code === 'ENOENT') return t.skip('nm is not installed');
+      throw e;
+    }
+    const symbols = listing.split('\n').filter(Boolean).map((line) => line.trim().split(/\s+/).pop());
+    assert.deepStrictEqual(symbols.map((s) => s.replace(/^_/, '')), ['napi_register_module_v1'], file);
   }
-  const symbols = listing.split('\n').filter(Boolean).map((line) => line.trim().split(/\s+/).pop());
-  assert.deepStrictEqual(symbols.map((s) => s.replace(/^_/, '')), ['napi_register_module_v1']);
 });
 
 test('a missing argument is rejected as Undefined', () => {

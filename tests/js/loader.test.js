@@ -1,9 +1,10 @@
 'use strict';
-// Which binary the package entry loads: the source build, else the prebuild
-// for this platform, as TOLVANE_VAULT_ADDON narrows it, and the errors when
-// there is none. Each case is a copy of the JavaScript side of the package
-// holding copies of the built addon where the case puts them, loaded in a
-// child process (the loader keeps what it loaded for the process's life).
+// Which binaries the package loads: the source build, else the prebuild for
+// this platform, as TOLVANE_VAULT_ADDON narrows it, for the wallet module and
+// the session module alike, and the errors when one is missing. Each case is
+// a copy of the JavaScript side of the package holding copies of the built
+// modules where the case puts them, loaded in a child process (the loader
+// keeps what it loaded for the process's life).
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -15,13 +16,35 @@ const { ADDRESS, DOCUMENT_TEXT } = require('../../fixtures');
 
 const root = path.join(__dirname, '..', '..');
 const platform = `${process.platform}-${process.arch}`;
-const SOURCE = path.join('build', 'Release', 'tolvane_vault.node');
-const PREBUILD = path.join('prebuilds', platform, 'tolvane_vault.node');
+const WALLET = 'tolvane_vault.node';
+const SESSION = 'tolvane_vault_session.node';
+const source = (file) => path.join('build', 'Release', file);
+const prebuild = (file) => path.join('prebuilds', platform, file);
+// Both modules in one place.
+const both = (place) => ({ [place(WALLET)]: null, [place(SESSION)]: null });
+// The session module is built next to the wallet module.
+const builtFile = (file) => path.join(path.dirname(builtAddon), path.basename(file));
+
+const advice =
+  'Build it from source with `npm explore tolvane-vault -- npm run build` in the project ' +
+  'that depends on it (`npm run build` in a clone); that needs CMake, make and a C++20 compiler.';
+const notBuilt = (missing) => ({
+  code: 'ERR_TOLVANE_ADDON_NOT_BUILT',
+  message: `tolvane-vault: ${missing}. ${advice}`,
+  cause: 'MODULE_NOT_FOUND',
+});
+const noPrebuild = notBuilt(`no prebuilt binary for ${platform}`);
+
+// The file a loaded native module came from, found by its exports object.
+function loadedFile(exports) {
+  return Object.values(require.cache).find((entry) => entry.exports === exports).filename;
+}
 
 // Lays out a package copy with `files` (relative path -> contents, or null
-// for a copy of the built addon) and loads it with TOLVANE_VAULT_ADDON set to
-// `choice`. Gives what the load gave: the loaded file relative to the copy,
-// or the error's code, message and its cause's code.
+// for a copy of the built module of that name) and loads it with
+// TOLVANE_VAULT_ADDON set to `choice`: the package entry, then the session
+// module. Gives what each load gave: the loaded file relative to the copy and
+// proof that it works, or the error's code, message and its cause's code.
 function loadCopy(files, choice) {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-loader-'));
   try {
@@ -29,19 +52,33 @@ function loadCopy(files, choice) {
     fs.copyFileSync(path.join(root, 'index.js'), path.join(copy, 'index.js'));
     for (const [file, contents] of Object.entries(files)) {
       fs.mkdirSync(path.dirname(path.join(copy, file)), { recursive: true });
-      if (contents === null) fs.copyFileSync(builtAddon, path.join(copy, file));
+      if (contents === null) fs.copyFileSync(builtFile(file), path.join(copy, file));
       else fs.writeFileSync(path.join(copy, file), contents);
     }
-    const probe = `try {
-        const vault = require(${JSON.stringify(copy)});
-        const loaded = require(${JSON.stringify(path.join(copy, 'lib', 'addon.js'))}).loadedAddonPath();
-        process.stdout.write(JSON.stringify({
-          loaded: require('path').relative(${JSON.stringify(copy)}, loaded),
+    const probe = `const path = require('path');
+      const copy = ${JSON.stringify(copy)};
+      const failure = (e) => ({ code: e.code, message: e.message, cause: e.cause && e.cause.code });
+      const result = {};
+      const loader = require(path.join(copy, 'lib', 'addon.js'));
+      try {
+        const vault = require(copy);
+        result.wallet = {
+          loaded: path.relative(copy, loader.loadedAddonPath()),
           works: vault.getWalletAddress(${JSON.stringify(DOCUMENT_TEXT)}),
-        }));
+        };
       } catch (e) {
-        process.stdout.write(JSON.stringify({ code: e.code, message: e.message, cause: e.cause && e.cause.code }));
-      }`;
+        result.wallet = failure(e);
+      }
+      try {
+        const session = loader.loadSession();
+        result.session = {
+          loaded: path.relative(copy, Object.values(require.cache).find((m) => m.exports === session).filename),
+          exports: Object.keys(session),
+        };
+      } catch (e) {
+        result.session = failure(e);
+      }
+      process.stdout.write(JSON.stringify(result));`;
     const env = { ...process.env };
     delete env.TOLVANE_VAULT_ADDON;
     if (choice !== undefined) env.TOLVANE_VAULT_ADDON = choice;
@@ -53,58 +90,91 @@ function loadCopy(files, choice) {
   }
 }
 
-test('the source build wins, else the prebuild; TOLVANE_VAULT_ADDON picks one of them', () => {
+const loaded = (place) => ({
+  wallet: { loaded: place(WALLET), works: ADDRESS },
+  session: { loaded: place(SESSION), exports: ['changePassword'] },
+});
+
+test('the source build wins, else the prebuild; TOLVANE_VAULT_ADDON picks one, for both modules', () => {
+  const everywhere = { ...both(source), ...both(prebuild) };
   const cases = [
-    { files: { [SOURCE]: null, [PREBUILD]: null }, choice: undefined, loaded: SOURCE },
-    { files: { [SOURCE]: null, [PREBUILD]: null }, choice: '', loaded: SOURCE },
-    { files: { [SOURCE]: null, [PREBUILD]: null }, choice: 'prebuild', loaded: PREBUILD },
-    { files: { [SOURCE]: null, [PREBUILD]: null }, choice: 'source', loaded: SOURCE },
-    { files: { [PREBUILD]: null }, choice: undefined, loaded: PREBUILD },
-    { files: { [SOURCE]: null }, choice: undefined, loaded: SOURCE },
+    { files: everywhere, choice: undefined, place: source },
+    { files: everywhere, choice: '', place: source },
+    { files: everywhere, choice: 'prebuild', place: prebuild },
+    { files: everywhere, choice: 'source', place: source },
+    { files: both(prebuild), choice: undefined, place: prebuild },
+    { files: both(source), choice: undefined, place: source },
   ];
-  for (const { files, choice, loaded } of cases) {
+  for (const { files, choice, place } of cases) {
     const label = `${Object.keys(files).join(' + ')} with ${JSON.stringify(choice)}`;
-    assert.deepStrictEqual(loadCopy(files, choice), { loaded, works: ADDRESS }, label);
+    assert.deepStrictEqual(loadCopy(files, choice), loaded(place), label);
   }
 });
 
 test('with no binary to load, one short error names the platform and the build command', () => {
-  const advice =
-    'Build it from source with `npm explore tolvane-vault -- npm run build` in the project ' +
-    'that depends on it (`npm run build` in a clone); that needs CMake, make and a C++20 compiler.';
   const cases = [
-    { files: {}, choice: undefined, missing: `no prebuilt binary for ${platform}` },
-    { files: { [SOURCE]: null }, choice: 'prebuild', missing: `no prebuilt binary for ${platform}` },
+    { files: {}, choice: undefined, wallet: noPrebuild, session: noPrebuild },
+    { files: both(source), choice: 'prebuild', wallet: noPrebuild, session: noPrebuild },
     {
-      files: { [PREBUILD]: null },
+      files: both(prebuild),
       choice: 'source',
-      missing: 'no source build (build/Release/tolvane_vault.node)',
+      wallet: notBuilt(`no source build (${source(WALLET)})`),
+      session: notBuilt(`no source build (${source(SESSION)})`),
+    },
+    // A source build of the wallet module alone: the package entry loads,
+    // and the session module is reported missing on first use.
+    {
+      files: { [source(WALLET)]: null },
+      choice: 'source',
+      wallet: loaded(source).wallet,
+      session: notBuilt(`no source build (${source(SESSION)})`),
     },
   ];
-  for (const { files, choice, missing } of cases) {
-    assert.deepStrictEqual(loadCopy(files, choice), {
-      code: 'ERR_TOLVANE_ADDON_NOT_BUILT',
-      message: `tolvane-vault: ${missing}. ${advice}`,
-      cause: 'MODULE_NOT_FOUND',
-    });
+  for (const { files, choice, wallet, session } of cases) {
+    const label = `${Object.keys(files).join(' + ') || 'nothing'} with ${JSON.stringify(choice)}`;
+    assert.deepStrictEqual(loadCopy(files, choice), { wallet, session }, label);
   }
 });
 
 test('TOLVANE_VAULT_ADDON takes no path and no other word', () => {
   for (const choice of [builtAddon, 'Prebuild', 'both']) {
-    const result = loadCopy({ [SOURCE]: null }, choice);
-    assert.strictEqual(result.code, 'ERR_TOLVANE_ADDON_CHOICE', choice);
-    assert.strictEqual(
-      result.message,
-      `tolvane-vault: TOLVANE_VAULT_ADDON must be "source" or "prebuild", not ${JSON.stringify(choice)}; ` +
+    const refused = {
+      code: 'ERR_TOLVANE_ADDON_CHOICE',
+      message: `tolvane-vault: TOLVANE_VAULT_ADDON must be "source" or "prebuild", not ${JSON.stringify(choice)}; ` +
         'unset it to load the source build if there is one, else the prebuild.',
-    );
+    };
+    assert.deepStrictEqual(loadCopy(both(source), choice), { wallet: refused, session: refused }, choice);
   }
 });
 
 test('a binary that is there but does not load is reported as it is, not skipped', () => {
   // A source build that cannot load must not quietly give way to the prebuild.
-  const result = loadCopy({ [SOURCE]: 'not a shared object', [PREBUILD]: null }, undefined);
-  assert.strictEqual(result.code, 'ERR_DLOPEN_FAILED');
-  assert.ok(result.message.includes(SOURCE), result.message);
+  for (const broken of [WALLET, SESSION]) {
+    const result = loadCopy({ ...both(source), ...both(prebuild), [source(broken)]: 'not a shared object' });
+    const other = broken === WALLET ? 'session' : 'wallet';
+    const failed = broken === WALLET ? 'wallet' : 'session';
+    assert.strictEqual(result[failed].code, 'ERR_DLOPEN_FAILED', broken);
+    assert.ok(result[failed].message.includes(source(broken)), result[failed].message);
+    assert.deepStrictEqual(result[other], loaded(source)[other], broken);
+  }
+});
+
+// TOLVANE_VAULT_ADDON=prebuild runs the suite against the prebuilds: both
+// modules must then be the prebuilt ones. With no choice made, a checkout
+// with neither build (the sanitizer stage runs this file with its own build
+// alone) has nothing to load here.
+const choice = process.env.TOLVANE_VAULT_ADDON;
+const expected = choice === 'prebuild' ? prebuild
+  : choice === 'source' || fs.existsSync(path.join(root, source(WALLET))) ? source
+    : prebuild;
+const nothingBuilt = !choice && !fs.existsSync(path.join(root, expected(WALLET))) && 'no build in this checkout';
+
+test('in this package, the session module comes from where the wallet module does', { skip: nothingBuilt }, () => {
+  const { loadAddon, loadSession, loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
+  loadAddon();
+  const session = loadSession();
+  assert.deepStrictEqual(
+    { wallet: loadedAddonPath(), session: loadedFile(session), exports: Object.keys(session) },
+    { wallet: path.join(root, expected(WALLET)), session: path.join(root, expected(SESSION)), exports: ['changePassword'] },
+  );
 });

@@ -1,10 +1,14 @@
-// Loads a built addon (a .node file) into the fake Node-API host and drives its
-// exports the way JavaScript would. It checks the shipped binary itself where
-// Node cannot run, such as an aarch64 prebuild under qemu-user: the fake host's
-// napi_* functions are exported from this program, so the addon's undefined
-// Node-API symbols bind to them when it is opened.
+// Loads the two built modules (.node files) into the fake Node-API host and
+// drives their exports the way JavaScript would. It checks the shipped
+// binaries themselves where Node cannot run, such as the aarch64 prebuilds
+// under qemu-user: the fake host's napi_* functions are exported from this
+// program, so each module's undefined Node-API symbols bind to them when it is
+// opened. Both modules register in the one host, as they would in one Node.js
+// environment.
 //
-// Usage: load_addon ADDON.node   (exit 0 when every check passed, else 1)
+// Usage: load_addon WALLET.node SESSION.node
+//   (tolvane_vault.node and tolvane_vault_session.node; exit 0 when every
+//   check passed, else 1)
 #include <dlfcn.h>
 
 #include <chrono>
@@ -24,9 +28,13 @@ using Register = napi_value (*)(napi_env, napi_value);
 constexpr const char kKey[] = "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318";
 constexpr const char kAddress[] = "0x2c7536e3605d9c16a7a3d7b1898e529396a65c23";
 constexpr const char kPassword[] = "correct horse battery staple";
+constexpr const char kNewPassword[] = "a new password";
+constexpr const char kAuthenticationFailed[] = "decrypt failed: authentication failed";
 
-const char* const kExports[] = {"createWallet", "importWallet", "decryptWallet", "getWalletAddress",
-                                "hardenProcess"};
+// Each module's export table, in table order.
+const std::vector<std::string> kWalletExports = {"createWallet", "importWallet", "decryptWallet",
+                                                 "hardenProcess", "getWalletAddress"};
+const std::vector<std::string> kSessionExports = {"changePassword"};
 
 bool is_lower_hex(const std::string& text, size_t digits) {
   if (text.size() != digits + 2 || text.compare(0, 2, "0x") != 0) return false;
@@ -37,31 +45,51 @@ bool is_lower_hex(const std::string& text, size_t digits) {
   return true;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 class Driver {
  public:
-  explicit Driver(Register register_module) : register_module_(register_module) {}
-
-  // Registers the module on a fresh exports object; true if all five functions
-  // are there and native.
-  bool registers() {
-    exports_ = host_.object();
-    napi_value returned = register_module_(host_.env(), exports_);
-    bool ok = check(returned == exports_, "napi_register_module_v1 returned its exports object");
-    for (const char* name : kExports) {
-      napi_value function = host_.property(exports_, name);
-      ok &= check(function != nullptr && host_.at(function).kind == napi_function &&
-                      host_.at(function).callback != nullptr,
-                  std::string("registered ") + name);
+  // Opens `file` and registers it on a fresh exports object; the object, or
+  // null if the module did not load or does not export exactly `names` as
+  // native functions.
+  napi_value open(const char* file, const std::vector<std::string>& names) {
+    // RTLD_NOW: a Node-API function that the fake host lacks fails here, by name.
+    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!check(module != nullptr, std::string("dlopen ") + file)) {
+      std::printf("       %s\n", dlerror());
+      return nullptr;
     }
-    return ok;
+    auto register_module = reinterpret_cast<Register>(dlsym(module, "napi_register_module_v1"));
+    if (!check(register_module != nullptr, std::string("napi_register_module_v1 in ") + file)) {
+      return nullptr;
+    }
+    napi_value exports = host_.object();
+    bool ok = check(register_module(host_.env(), exports) == exports,
+                    "napi_register_module_v1 returned its exports object");
+    const std::vector<std::string> registered = host_.property_names(exports);
+    ok &= check(registered == names,
+                "exports are exactly " + joined(names) +
+                    (registered == names ? "" : " (got " + joined(registered) + ")"));
+    for (const std::string& name : registered) {
+      napi_value function = host_.property(exports, name);
+      ok &=
+          check(host_.at(function).kind == napi_function && host_.at(function).callback != nullptr,
+                name + " is a native function");
+    }
+    return ok ? exports : nullptr;
   }
 
   // Calls an exported function with string arguments, printing how long it took.
-  CallOutcome call(const char* name, const std::vector<std::string>& arguments) {
+  CallOutcome call(napi_value exports, const char* name,
+                   const std::vector<std::string>& arguments) {
     std::vector<napi_value> values;
     for (const std::string& argument : arguments) values.push_back(host_.string(argument));
     const auto start = std::chrono::steady_clock::now();
-    CallOutcome outcome = host_.call(host_.property(exports_, name), values);
+    CallOutcome outcome = host_.call(host_.property(exports, name), values);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("       %s: %.2f s\n", name, took.count());
     return outcome;
@@ -81,76 +109,91 @@ class Driver {
     return host_.at(outcome.result).text;
   }
 
+  // True if the call threw an Error with exactly this message and code
+  // GenericFailure.
+  bool refused(const CallOutcome& outcome, const char* message) {
+    return outcome.result == nullptr && outcome.thrown != nullptr &&
+           host_.at(outcome.thrown).is_error && host_.message_of(outcome.thrown) == message &&
+           host_.code_of(outcome.thrown) == "GenericFailure";
+  }
+
   bool check(bool passed, const std::string& what) {
     std::printf("%s %s\n", passed ? "ok  " : "FAIL", what.c_str());
     failures_ += passed ? 0 : 1;
     return passed;
   }
 
-  void run() {
-    if (!registers()) return;
+  void run(const char* wallet_file, const char* session_file) {
+    napi_value wallet = open(wallet_file, kWalletExports);
+    if (wallet == nullptr) return;
 
-    CallOutcome hardened = call("hardenProcess", {});
+    CallOutcome hardened = call(wallet, "hardenProcess", {});
     check(hardened.thrown == nullptr && hardened.result != nullptr &&
               host_.at(hardened.result).kind == napi_undefined,
           "hardenProcess() returned undefined");
 
-    const std::string document = text_of(call("importWallet", {kKey, kPassword}), "importWallet");
+    const std::string document =
+        text_of(call(wallet, "importWallet", {kKey, kPassword}), "importWallet");
     if (!check(document.size() > 2 && document.front() == '{' && document.back() == '}',
                "importWallet(known key) gave a JSON document")) {
       return;
     }
-    check(text_of(call("getWalletAddress", {document}), "getWalletAddress") == kAddress,
+    check(text_of(call(wallet, "getWalletAddress", {document}), "getWalletAddress") == kAddress,
           std::string("getWalletAddress(document) is ") + kAddress);
-    check(text_of(call("decryptWallet", {document, kPassword}), "decryptWallet") == kKey,
+    check(text_of(call(wallet, "decryptWallet", {document, kPassword}), "decryptWallet") == kKey,
           "decryptWallet(document, password) gave the known key back");
 
-    const std::string created = text_of(call("createWallet", {kPassword}), "createWallet");
-    check(is_lower_hex(text_of(call("getWalletAddress", {created}), "getWalletAddress"), 40),
+    const std::string created = text_of(call(wallet, "createWallet", {kPassword}), "createWallet");
+    const std::string created_address =
+        text_of(call(wallet, "getWalletAddress", {created}), "getWalletAddress");
+    check(is_lower_hex(created_address, 40),
           "createWallet(password) gave a document with a 0x + 40 hex address");
-    check(is_lower_hex(text_of(call("decryptWallet", {created, kPassword}), "decryptWallet"), 64),
+    const std::string created_key =
+        text_of(call(wallet, "decryptWallet", {created, kPassword}), "decryptWallet");
+    check(is_lower_hex(created_key, 64),
           "decryptWallet(created, password) gave 0x + 64 hex digits");
 
-    CallOutcome refused = call("decryptWallet", {document, "wrong password"});
-    const bool threw =
-        refused.result == nullptr && refused.thrown != nullptr && host_.at(refused.thrown).is_error;
-    check(threw && host_.message_of(refused.thrown) == "decrypt failed: authentication failed" &&
-              host_.code_of(refused.thrown) == "GenericFailure",
-          "decryptWallet(document, wrong password) threw \"decrypt failed: authentication "
-          "failed\" with code GenericFailure");
+    check(
+        refused(call(wallet, "decryptWallet", {document, "wrong password"}), kAuthenticationFailed),
+        std::string("decryptWallet(document, wrong password) threw \"") + kAuthenticationFailed +
+            "\" with code GenericFailure");
+
+    // One changePassword: an open and a seal at N = 2^18, seconds under qemu.
+    napi_value session = open(session_file, kSessionExports);
+    if (session != nullptr && !created_key.empty()) {
+      const std::string changed = text_of(
+          call(session, "changePassword", {created, kPassword, kNewPassword}), "changePassword");
+      check(changed.size() > 2 && changed.front() == '{' && changed != created,
+            "changePassword(created, password, new password) gave a new JSON document");
+      check(text_of(call(wallet, "getWalletAddress", {changed}), "getWalletAddress") ==
+                created_address,
+            "the new document has the created document's address");
+      check(text_of(call(wallet, "decryptWallet", {changed, kNewPassword}), "decryptWallet") ==
+                created_key,
+            "decryptWallet(new document, new password) gave the created key");
+      check(refused(call(wallet, "decryptWallet", {changed, kPassword}), kAuthenticationFailed),
+            std::string("decryptWallet(new document, old password) threw \"") +
+                kAuthenticationFailed + "\"");
+    }
     check(host_.live_references() == 0, "no Node-API reference left behind");
   }
 
   int failures() const { return failures_; }
 
  private:
-  Register register_module_;
   Host host_;
-  napi_value exports_ = nullptr;
   int failures_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s ADDON.node\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s WALLET.node SESSION.node\n", argv[0]);
     return 2;
   }
-  // RTLD_NOW: a Node-API function that the fake host lacks fails here, by name.
-  void* addon = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (addon == nullptr) {
-    std::printf("FAIL dlopen: %s\n", dlerror());
-    return 1;
-  }
-  auto register_module = reinterpret_cast<Register>(dlsym(addon, "napi_register_module_v1"));
-  if (register_module == nullptr) {
-    std::printf("FAIL napi_register_module_v1 not exported: %s\n", dlerror());
-    return 1;
-  }
-  std::printf("ok   loaded %s\n", argv[1]);
-  Driver driver(register_module);
-  driver.run();
+  Driver driver;
+  driver.run(argv[1], argv[2]);
   std::printf("load_addon: %s\n", driver.failures() == 0 ? "all checks passed" : "FAILED");
   return driver.failures() == 0 ? 0 : 1;
 }
