@@ -7,6 +7,7 @@
 // (prebuilds/<platform>-<arch>). Both come from the same place. Every
 // environment that requires this file (the main thread and each pool worker)
 // gets its own registration of each module it loads.
+const fs = require('node:fs');
 const path = require('node:path');
 
 const packageRoot = path.join(__dirname, '..');
@@ -55,15 +56,14 @@ function isMissing(error, file) {
     error.code === 'MODULE_NOT_FOUND' && String(error.message).includes(file);
 }
 
-// The first of the chosen kinds of `name` that exists, loaded.
-function load(name) {
-  const kinds = chosenKinds();
+// The first of `kinds` of `name` that exists, loaded.
+function load(name, kinds) {
   const candidates = candidatesFor(name);
   let lastMissing;
   for (const kind of kinds) {
     const file = candidates[kind];
     try {
-      return { file, exports: require(file) };
+      return { file, kind, exports: require(file) };
     } catch (error) {
       // A file that exists but does not load (another architecture, a
       // missing symbol) is passed on unchanged: building again is not
@@ -80,13 +80,25 @@ let loadedSession;
 
 // Returns the wallet addon's exports object, loading it on the first call.
 function loadAddon() {
-  if (loaded === undefined) loaded = load('tolvane_vault.node');
+  if (loaded === undefined) loaded = load('tolvane_vault.node', chosenKinds());
   return loaded.exports;
+}
+
+// The kinds to try for the session module: the one the wallet addon comes
+// (or would come) from, the first of the chosen kinds that has it. The two
+// are built from the same sources, and a source build is not paired with a
+// prebuild. With no wallet addon anywhere, the chosen kinds as they are.
+function sessionKinds() {
+  if (loaded !== undefined) return [loaded.kind];
+  const kinds = chosenKinds();
+  const wallet = candidatesFor('tolvane_vault.node');
+  const found = kinds.find((kind) => fs.existsSync(wallet[kind]));
+  return found === undefined ? kinds : [found];
 }
 
 // Returns the session module's exports object, loading it on the first call.
 function loadSession() {
-  if (loadedSession === undefined) loadedSession = load('tolvane_vault_session.node');
+  if (loadedSession === undefined) loadedSession = load('tolvane_vault_session.node', sessionKinds());
   return loadedSession.exports;
 }
 

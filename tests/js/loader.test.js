@@ -129,6 +129,14 @@ test('with no binary to load, one short error names the platform and the build c
       wallet: loaded(source).wallet,
       session: notBuilt(`no source build (${source(SESSION)})`),
     },
+    // Not even beside a prebuild that has it: the session module comes from
+    // where the wallet module comes from.
+    {
+      files: { [source(WALLET)]: null, ...both(prebuild) },
+      choice: undefined,
+      wallet: loaded(source).wallet,
+      session: notBuilt(`no source build (${source(SESSION)})`),
+    },
   ];
   for (const { files, choice, wallet, session } of cases) {
     const label = `${Object.keys(files).join(' + ') || 'nothing'} with ${JSON.stringify(choice)}`;
