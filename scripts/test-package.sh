@@ -38,11 +38,11 @@ tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
 size=$(wc -c <"$tarball")
 pass "npm pack: $tarball_name, $(($(wc -l <"$work/files"))) files, $((size / 1024)) KiB"
 
-# Each prebuilt module is about 1.3 MB packed (most of it libsecp256k1's
-# precomputed tables, which compress little, and libc++): 10.6 MB for the
-# eight, and the sources about 2.5 MB more. The cap catches what should not
-# be there, such as unstripped binaries or build output.
-check "tarball under 16 MB ($size bytes)" test "$size" -lt 16000000
+# The eight prebuilt modules pack to about 6 MB (the macOS ones hold all of
+# libsecp256k1's precomputed tables, which compress little; the Linux ones
+# only what they use), the sources to about 2.5 MB. The cap catches what
+# should not be there, such as unstripped binaries or build output.
+check "tarball under 11 MB ($size bytes)" test "$size" -lt 11000000
 leftovers=$(grep -E '^(build[^/]*/|tests/|bench/|\.git|\.ci/)|(^|/)node_modules/' "$work/files")
 check "no build output, node_modules, tests or .git in the tarball${leftovers:+: $(echo $leftovers)}" test -z "$leftovers"
 
