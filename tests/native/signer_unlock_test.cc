@@ -66,7 +66,8 @@ TEST(Unlocking, RefusesAnAddressThatIsNotTheKeysAndWipesTheKey) {
 }
 
 TEST(Unlocking, RefusesWhatDecryptWalletRefusesWithItsMessages) {
-  EXPECT_TRUE(failed_with(unlock("{"), "invalid keystore json: EOF while parsing an object at line 1 column 1"));
+  EXPECT_TRUE(failed_with(unlock("{"),
+                          "invalid keystore json: EOF while parsing an object at line 1 column 1"));
   EXPECT_TRUE(failed_with(
       unlock_wallet(SecretText::copy_of(sealed_with_address(kAddress)), SecretText::copy_of("no")),
       "decrypt failed: authentication failed"));
