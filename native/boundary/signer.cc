@@ -81,8 +81,10 @@ std::optional<CallFailure> make_handle(napi_env env, UnlockedWallet wallet, napi
   if (status != napi_ok) {
     return BoundaryError(status, "Failed to convert native string into a JavaScript string");
   }
-  const napi_property_descriptor property = {
-      "address", nullptr, nullptr, nullptr, nullptr, address, napi_enumerable, nullptr};
+  napi_property_descriptor property{};  // read-only: neither writable nor configurable
+  property.utf8name = "address";
+  property.value = address;
+  property.attributes = napi_enumerable;
   status = napi_define_properties(env, *handle, 1, &property);
   if (status != napi_ok) return BoundaryError(status, "Failed to set the signer's address");
 
@@ -178,8 +180,7 @@ napi_value unlock_signer(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   napi_value handle = nullptr;
-  if (std::optional<CallFailure> failure =
-          make_handle(env, std::move(unlocked).value(), &handle)) {
+  if (std::optional<CallFailure> failure = make_handle(env, std::move(unlocked).value(), &handle)) {
     throw_failure(env, std::move(*failure));
     return nullptr;
   }
@@ -206,9 +207,9 @@ napi_value sign_with(napi_env env, napi_callback_info info, Signed what) {
     failure = read_bytes(env, values[1], what == Signed::kDigest ? "digest" : "message", &bytes);
   }
   if (!failure && what == Signed::kDigest && bytes.size() != 32) {
-    failure = Refusal{true, "ERR_INVALID_ARG_VALUE",
-                      "The \"digest\" argument must be 32 bytes, got " +
-                          std::to_string(bytes.size())};
+    failure =
+        Refusal{true, "ERR_INVALID_ARG_VALUE",
+                "The \"digest\" argument must be 32 bytes, got " + std::to_string(bytes.size())};
   }
   if (failure) {
     throw_failure(env, std::move(*failure));
@@ -276,8 +277,8 @@ void register_signer_exports(napi_env env, napi_value exports) noexcept {
     napi_status status = napi_create_function(env, entry.js_name, std::strlen(entry.js_name),
                                               entry.callback, nullptr, &function);
     if (status != napi_ok) {
-      deliver(env, BoundaryError(status, "Failed to register function `" +
-                                             std::string(entry.js_name) + "`"));
+      deliver(env, BoundaryError(
+                       status, "Failed to register function `" + std::string(entry.js_name) + "`"));
       continue;
     }
     status = napi_set_named_property(env, exports, entry.js_name, function);
