@@ -5,15 +5,18 @@
 // decryptWallet's, and argument errors that never show the argument.
 const { test } = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { secp256k1 } = require('@noble/curves/secp256k1.js');
 const { keccak_256: keccak256 } = require('@noble/hashes/sha3.js');
 const vault = require('../../index.js');
 const addon = require('./addon.js');
 const { loadSession, loadedAddonPath } = require('../../lib/addon.js');
-const { KEY, ADDRESS, PASSWORD, DOCUMENT_TEXT, sealDocument } = require('../../fixtures');
+const { KEY, ADDRESS, PASSWORD, DOCUMENT_TEXT, sealDocument, addressOf } = require('../../fixtures');
 const { thrownBy, assertVaultError } = require('./helpers/errors.js');
+const { readClassified, runsOf } = require('./helpers/process-memory.js');
+const scanSecrets = require('./helpers/scan-secrets.js');
 
 const { unlockWallet } = vault;
 const KEY_BYTES = Buffer.from(KEY, 'hex');
@@ -327,4 +330,60 @@ test('a document that importWallet wrote unlocks to its key\'s signer', () => {
   const signer = unlockWallet(addon.importWallet(KEY, PASSWORD), PASSWORD);
   assert.strictEqual(signer.address, ADDRESS);
   checkSignature(signer.signMessage('standard cost'), eip191Digest(Buffer.from('standard cost')));
+});
+
+// The memory scan of tests/js/memory-scan.test.js, for a signer: a child
+// unlocks a document, signs with it and maybe locks it, then is stopped and
+// all of its memory read. The key never becomes a JavaScript value there, so
+// once the signer is locked no copy of its bytes may be anywhere, V8's heap
+// included; while it is unlocked the scan must find the one it holds.
+function memoryOfSigner(document, lock) {
+  const child = spawn(process.execPath, ['-e', `
+    const signer = require(${JSON.stringify(path.join(__dirname, '..', '..'))})
+      .unlockWallet(process.argv[1], require(${JSON.stringify(require.resolve('./helpers/scan-secrets.js'))}).password());
+    signer.signDigest(Buffer.alloc(32, 1));
+    signer.signMessage('scan');
+    if (process.argv[2] === 'lock') signer.lock();
+    process.stdout.write('ready\\n');
+    process.stdin.resume();
+  `, document, lock ? 'lock' : 'keep'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('exit', (code, signal) => reject(new Error(`child ended (${code ?? signal}) before reporting`)));
+    child.stdout.once('data', () => {
+      try {
+        child.kill('SIGSTOP');
+        for (let i = 0; !/^\d+ \(.*\) [Tt]/s.test(fs.readFileSync(`/proc/${child.pid}/stat`, 'utf8')); i++) {
+          if (i === 1000) throw new Error('the child did not stop');
+        }
+        resolve(readClassified(child.pid));
+      } catch (error) {
+        reject(error);
+      } finally {
+        child.kill('SIGKILL');
+      }
+    });
+  });
+}
+
+const scanSkip = process.platform !== 'linux' ? 'needs Linux /proc'
+  : /libasan/.test(process.env.LD_PRELOAD ?? '') ? 'not under AddressSanitizer' : false;
+
+test('no copy of the key anywhere in the process once the signer is locked', { skip: scanSkip }, async (t) => {
+  const key = Buffer.from(scanSecrets.keyHex(), 'hex');
+  const document = JSON.stringify(sealDocument({
+    plaintext: key, password: scanSecrets.password(), n: 16, r: 1, p: 1, address: addressOf(key.toString('hex')),
+  }));
+  const forms = [key, Buffer.from(key).reverse(), Buffer.from(key.toString('hex'))];
+  const count = (parts) => forms.map((form) =>
+    parts.reduce((sum, part) => sum + runsOf(form, part.bytes, form.length === 32 ? 32 : 12).length, 0));
+  let unlocked;
+  try {
+    unlocked = await memoryOfSigner(document, false);
+  } catch (error) {
+    if (/EACCES|EPERM/.test(error.code ?? '')) return t.skip(`cannot read the child's memory: ${error.message}`);
+    throw error;
+  }
+  assert.ok(count(unlocked)[0] > 0, 'the scan does not find the key an unlocked signer holds');
+  assert.deepStrictEqual(count(await memoryOfSigner(document, true)), [0, 0, 0]);
 });
