@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -51,9 +52,11 @@ void throw_failure(napi_env env, CallFailure failure) {
     deliver(env, std::move(*error));
     return;
   }
-  // As in deliver(): an exception already pending is the answer.
+  // As in deliver(): an exception already pending is the answer, and a host
+  // that cannot say whether one is ends the process.
   bool pending = false;
-  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+  if (napi_is_exception_pending(env, &pending) != napi_ok) std::abort();
+  if (pending) return;
   const Refusal& refusal = std::get<Refusal>(failure);
   if (refusal.type_error) {
     napi_throw_type_error(env, refusal.code, refusal.message.c_str());

@@ -333,20 +333,29 @@ test('a document that importWallet wrote unlocks to its key\'s signer', () => {
 });
 
 // The memory scan of tests/js/memory-scan.test.js, for a signer: a child
-// unlocks a document, signs with it and maybe locks it, then is stopped and
-// all of its memory read. The key never becomes a JavaScript value there, so
-// once the signer is locked no copy of its bytes may be anywhere, V8's heap
-// included; while it is unlocked the scan must find the one it holds.
-function memoryOfSigner(document, lock) {
-  const child = spawn(process.execPath, ['-e', `
-    const signer = require(${JSON.stringify(path.join(__dirname, '..', '..'))})
-      .unlockWallet(process.argv[1], require(${JSON.stringify(require.resolve('./helpers/scan-secrets.js'))}).password());
-    signer.signDigest(Buffer.alloc(32, 1));
-    signer.signMessage('scan');
-    if (process.argv[2] === 'lock') signer.lock();
-    process.stdout.write('ready\\n');
-    process.stdin.resume();
-  `, document, lock ? 'lock' : 'keep'], { stdio: ['pipe', 'pipe', 'inherit'] });
+// unlocks a document, signs with it and then keeps it, locks it, or drops it
+// and collects it; then it is stopped and all of its memory read. The key
+// never becomes a JavaScript value there, so once the signer is locked or
+// collected no copy of its bytes may be anywhere, V8's heap included; while
+// it is kept the scan must find the one it holds.
+function memoryOfSigner(document, ending) {
+  const child = spawn(process.execPath, ['--expose-gc', '-e', `
+    (async () => {
+      let signer = require(${JSON.stringify(path.join(__dirname, '..', '..'))})
+        .unlockWallet(process.argv[1], require(${JSON.stringify(require.resolve('./helpers/scan-secrets.js'))}).password());
+      signer.signDigest(Buffer.alloc(32, 1));
+      signer.signMessage('scan');
+      if (process.argv[2] === 'lock') signer.lock();
+      if (process.argv[2] === 'drop') {
+        signer = null;
+        globalThis.gc();
+        // Node-API finalizers run on the next turn of the loop after the collection.
+        await new Promise(setImmediate);
+      }
+      process.stdout.write('ready\\n');
+      process.stdin.resume();
+    })();
+  `, document, ending], { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
     child.on('exit', (code, signal) => reject(new Error(`child ended (${code ?? signal}) before reporting`)));
@@ -369,7 +378,7 @@ function memoryOfSigner(document, lock) {
 const scanSkip = process.platform !== 'linux' ? 'needs Linux /proc'
   : /libasan/.test(process.env.LD_PRELOAD ?? '') ? 'not under AddressSanitizer' : false;
 
-test('no copy of the key anywhere in the process once the signer is locked', { skip: scanSkip }, async (t) => {
+test('no copy of the key anywhere in the process once the signer is locked or collected', { skip: scanSkip }, async (t) => {
   const key = Buffer.from(scanSecrets.keyHex(), 'hex');
   const document = JSON.stringify(sealDocument({
     plaintext: key, password: scanSecrets.password(), n: 16, r: 1, p: 1, address: addressOf(key.toString('hex')),
@@ -379,11 +388,12 @@ test('no copy of the key anywhere in the process once the signer is locked', { s
     parts.reduce((sum, part) => sum + runsOf(form, part.bytes, form.length === 32 ? 32 : 12).length, 0));
   let unlocked;
   try {
-    unlocked = await memoryOfSigner(document, false);
+    unlocked = await memoryOfSigner(document, 'keep');
   } catch (error) {
     if (/EACCES|EPERM/.test(error.code ?? '')) return t.skip(`cannot read the child's memory: ${error.message}`);
     throw error;
   }
   assert.ok(count(unlocked)[0] > 0, 'the scan does not find the key an unlocked signer holds');
-  assert.deepStrictEqual(count(await memoryOfSigner(document, true)), [0, 0, 0]);
+  assert.deepStrictEqual(count(await memoryOfSigner(document, 'lock')), [0, 0, 0], 'locked');
+  assert.deepStrictEqual(count(await memoryOfSigner(document, 'drop')), [0, 0, 0], 'collected');
 });
