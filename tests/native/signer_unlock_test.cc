@@ -5,18 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "crypto/hex.h"
 #include "crypto/personal_message.h"
+#include "crypto/stack_wipe.h"
 #include "expect_failure.h"
 #include "fixtures/native/keystore_documents.h"
 #include "hex_vector.h"
 #include "keystore/keystore.h"
 #include "memory_log.h"
 #include "operations/session.h"
+#include "stack_probe.h"
 
 namespace tolvane {
 namespace {
@@ -98,6 +101,27 @@ TEST(Signing, WritesRSAndVAsText) {
   const Result<std::string> message = sign_message(wallet.value(), as_bytes("hello"));
   ASSERT_TRUE(message.ok());
   EXPECT_EQ(message.value(), sign_digest(wallet.value(), digest).value());
+}
+
+// The boundary scrubs kStackScrubBytes below itself after unlocking and after
+// signing: the deepest either goes must lie inside that.
+TEST(Unlocking, UnlockingAndSigningFitTheScrubbedDepth) {
+  if (!stack_probe_meaningful()) GTEST_SKIP() << "the stack cannot be probed in this build";
+  const std::string document = sealed_with_address(kAddress);
+  std::optional<UnlockedWallet> wallet;
+  testing_hooks::stack_scrub_disabled = true;
+  const StackAfter unlocking = stack_after([&] {
+    Result<UnlockedWallet> unlocked = unlock(document);
+    ASSERT_TRUE(unlocked.ok()) << unlocked.error();
+    wallet.emplace(std::move(unlocked).value());
+  });
+  const StackAfter signing =
+      stack_after([&] { ASSERT_TRUE(sign_message(*wallet, as_bytes("depth")).ok()); });
+  testing_hooks::stack_scrub_disabled = false;
+  EXPECT_LT(unlocking.depth(), kStackScrubBytes);
+  EXPECT_LT(signing.depth(), kStackScrubBytes);
+  std::printf("  unlock_wallet uses %zu bytes of stack, sign_message %zu\n", unlocking.depth(),
+              signing.depth());
 }
 
 }  // namespace
