@@ -169,6 +169,128 @@ export function changePassword(
   newPassword: string,
 ): string;
 
+/** Settings of {@link unlockWallet}. */
+export interface UnlockOptions {
+  /**
+   * Locks the signer by itself this many milliseconds after unlocking, as
+   * {@link Signer.lock} does (an integer from 1 to 2147483647). The timer
+   * does not keep the process alive. Default: no time limit.
+   */
+  lockAfterMs?: number;
+}
+
+/**
+ * Codes of the errors that a {@link Signer} and {@link unlockWallet} throw
+ * besides the {@link VaultError}s of opening a document. The argument
+ * errors are `TypeError`s (a `RangeError` for `ERR_OUT_OF_RANGE`), as
+ * Node's own; none of their messages shows the rejected digest or message.
+ */
+export type SignerErrorCode =
+  /** Signing with a signer after {@link Signer.lock} (or its timer). An `Error`. */
+  | 'ERR_TOLVANE_SIGNER_LOCKED'
+  /**
+   * A digest or message of the wrong type, options that are not an object, a
+   * `lockAfterMs` that is not a number, or a method called on a value that
+   * is not a Signer.
+   */
+  | 'ERR_INVALID_ARG_TYPE'
+  /** A digest of another length than 32 bytes, or text that is not 64 hex digits. */
+  | 'ERR_INVALID_ARG_VALUE'
+  /** A `lockAfterMs` that is not an integer from 1 to 2147483647. */
+  | 'ERR_OUT_OF_RANGE';
+
+/**
+ * Bytes to sign: a `Uint8Array` (a `Buffer` is one), or any other
+ * `ArrayBufferView` (another typed array, a `DataView`), taken as the bytes
+ * it views.
+ */
+export type SignerBytes = ArrayBufferView;
+
+/**
+ * A document's private key, unlocked by {@link unlockWallet}. The key stays
+ * in locked native memory owned by this object: no property, method or error
+ * ever gives it to JavaScript. It is wiped and released by
+ * {@link Signer.lock}, by the `lockAfterMs` timer, or when the signer is
+ * garbage-collected unlocked.
+ *
+ * Signatures are ECDSA over secp256k1, deterministic (RFC 6979: the same key
+ * and digest always give the same signature) and low-s (`s <= n / 2`), as a
+ * text of 132 characters: `"0x"`, then `r` and `s` (64 lowercase hexadecimal
+ * digits each) and `v` (2 digits), where `v` is 27 plus the recovery id
+ * (`"1b"` or `"1c"`). Signing takes microseconds and is synchronous.
+ *
+ * The methods and getters work only on a Signer: called with another `this`
+ * they throw a `TypeError` with code `ERR_INVALID_ARG_TYPE`.
+ */
+export interface Signer {
+  /**
+   * The document's `address`, as {@link getWalletAddress} gives it; checked,
+   * when unlocking, to be the key's own. Stays readable after locking.
+   */
+  readonly address: string;
+  /** Whether the key has been wiped: by {@link Signer.lock} or by the timer. */
+  readonly locked: boolean;
+  /**
+   * Signs a 32-byte digest as it is (it is not hashed again).
+   * @param digest 32 bytes, or 64 hexadecimal digits of either case with an
+   *   optional `"0x"`.
+   * @returns The signature text.
+   * @throws {Error} code `ERR_TOLVANE_SIGNER_LOCKED` once locked (checked
+   *   before the digest); a `TypeError` with code `ERR_INVALID_ARG_TYPE` for
+   *   a digest that is neither a string nor bytes, `ERR_INVALID_ARG_VALUE`
+   *   for one of another length or with a character that is no hex digit.
+   */
+  signDigest(digest: string | SignerBytes): string;
+  /**
+   * Signs a message as `personal_sign` does (EIP-191): the digest signed is
+   * Keccak-256 of `"\x19Ethereum Signed Message:\n"`, the message's length
+   * in bytes as decimal digits, and the message's bytes.
+   * @param message A string, signed as its UTF-8 bytes (lone surrogates as
+   *   U+FFFD), or bytes; the empty message too.
+   * @returns The signature text.
+   * @throws {Error} code `ERR_TOLVANE_SIGNER_LOCKED` once locked; a
+   *   `TypeError` with code `ERR_INVALID_ARG_TYPE` for a message that is
+   *   neither a string nor bytes.
+   */
+  signMessage(message: string | SignerBytes): string;
+  /**
+   * Wipes and releases the key now. Every later signDigest and signMessage
+   * throws `ERR_TOLVANE_SIGNER_LOCKED`; locking again does nothing.
+   */
+  lock(): void;
+}
+
+/**
+ * Opens a keystore document with its password, as {@link decryptWallet}
+ * does, and returns a {@link Signer} that holds the key in native memory,
+ * without the key ever becoming a string.
+ *
+ * Blocks the calling thread for one scrypt derivation with the document's own
+ * parameters.
+ *
+ * @param keystoreJson The keystore document's JSON text.
+ * @param password The password it was sealed under.
+ * @param options See {@link UnlockOptions}; checked first, before the
+ *   document is read.
+ * @returns The signer.
+ * @throws A `TypeError` with code `ERR_INVALID_ARG_TYPE` or a `RangeError`
+ *   with code `ERR_OUT_OF_RANGE` for bad options (see {@link
+ *   SignerErrorCode}); {@link VaultError} `StringExpected` if an argument is
+ *   not a string (the document is checked first); otherwise every failure of
+ *   {@link decryptWallet}, in the same order and with the same message, then
+ *   `GenericFailure` with `"invalid private key: expected 32 bytes, got N"`
+ *   for a document that seals something other than a private key,
+ *   `"invalid private key: signature error"` for 32 bytes that are zero or not
+ *   below the curve order, and
+ *   `"address mismatch: the document's address is not its key's"` unless the
+ *   document's address is `"0x"` and the key's 40 hex digits (in either case).
+ */
+export function unlockWallet(
+  keystoreJson: KeystoreJson,
+  password: string,
+  options?: UnlockOptions,
+): Signer;
+
 /**
  * Stops the operating system from writing core files of this process (soft
  * and hard limit 0, inherited by child processes and not raisable again) and

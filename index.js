@@ -1,10 +1,11 @@
 'use strict';
 // The package entry: the addon's five synchronous functions as they are,
-// `changePassword` from the session module, `promises` (the same operations
-// on a shared pool of worker threads) and `createPool` for a pool of one's
-// own.
+// `changePassword` and `unlockWallet` (a Signer, lib/signer.js) from the
+// session module, `promises` (the same operations on a shared pool of worker
+// threads) and `createPool` for a pool of one's own.
 const { loadAddon, loadSession } = require('./lib/addon');
 const { createPool } = require('./lib/pool');
+const signer = require('./lib/signer');
 
 const addon = loadAddon();
 
@@ -14,6 +15,10 @@ function changePassword(keystoreJson, oldPassword, newPassword) {
   return loadSession().changePassword(keystoreJson, oldPassword, newPassword);
 }
 
+function unlockWallet(keystoreJson, password, options) {
+  return signer.unlockWallet(loadSession(), keystoreJson, password, options);
+}
+
 module.exports = {
   createWallet: addon.createWallet,
   importWallet: addon.importWallet,
@@ -21,6 +26,7 @@ module.exports = {
   hardenProcess: addon.hardenProcess,
   getWalletAddress: addon.getWalletAddress,
   changePassword,
+  unlockWallet,
   promises: createPool(),
   createPool,
 };

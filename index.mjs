@@ -12,6 +12,7 @@ export const {
   hardenProcess,
   getWalletAddress,
   changePassword,
+  unlockWallet,
   promises,
   createPool,
 } = vault;

@@ -15,6 +15,14 @@ if(TOLVANE_CTIME)
   # client requests, so every target sees the header.
   add_compile_definitions(TOLVANE_CTIME_CHECK=1)
   include_directories("${TOLVANE_VALGRIND_INCLUDE}")
+  # libsecp256k1 declassifies the values it holds public on its way (a
+  # signing nonce's validity, a signature's success) when built with VALGRIND
+  # and asked to by its context (crypto/secp256k1_context.h asks in this
+  # build), as upstream's own constant-time test builds it.
+  if(TARGET tolvane_secp256k1)
+    target_compile_definitions(tolvane_secp256k1 PRIVATE VALGRIND=1)
+    target_include_directories(tolvane_secp256k1 PRIVATE "${TOLVANE_VALGRIND_INCLUDE}")
+  endif()
   add_executable(ctime_check "${PROJECT_SOURCE_DIR}/tests/ctime/ctime_check.cc")
   # The test-hook build, so that both AES-GCM paths can be checked.
   target_link_libraries(ctime_check PRIVATE tolvane_operations_testing)

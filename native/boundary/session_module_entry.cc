@@ -4,8 +4,11 @@
 
 #include "boundary/module.h"
 #include "boundary/session_exports.h"
+#include "boundary/signer.h"
 
 extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
     napi_env env, napi_value exports) {
-  return tolvane::register_exports(env, exports, tolvane::kSessionExports);
+  tolvane::register_exports(env, exports, tolvane::kSessionExports);
+  tolvane::register_signer_exports(env, exports);
+  return exports;
 }

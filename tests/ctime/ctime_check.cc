@@ -6,7 +6,7 @@
 // conditional branch and every memory address that depends on a secret as a
 // use of an undefined value, so the checks pass only when no such branch or
 // index exists. A result that is public by design (a validity bit, a tag
-// check's outcome, a public key) is declassified by the code itself
+// check's outcome, a public key, a signature) is declassified by the code itself
 // (crypto/declassify.h), so the harness branches on results as they come
 // back, as their callers do; only outputs that stay secret (ciphertext,
 // plaintext, key bytes) are marked defined by the harness before it compares
@@ -30,6 +30,7 @@
 #include "crypto/aes256_gcm.h"
 #include "crypto/hex.h"
 #include "crypto/secp256k1_key.h"
+#include "crypto/secp256k1_sign.h"
 #include "operations/key_text.h"
 #include "secrets/secret_bytes.h"
 
@@ -92,6 +93,31 @@ void check_secp256k1() {
       if (!tolvane::secp256k1_public_key(key.data(), computed) ||
           std::memcmp(expected, computed, sizeof computed) != 0) {
         std::printf("ctime: public key differs from the run on defined inputs\n");
+        outputs_agree = false;
+      }
+    }
+  });
+}
+
+// Signing: the key is secret; the digest is public, as it is to a signer.
+// libsecp256k1 declassifies what it holds public on the way (a nonce's
+// validity, a signature's success: cmake/ctime.cmake builds it so), the
+// wrapper the outcome and the signature.
+void check_signing() {
+  check("secp256k1: recoverable signatures with secret keys", [] {
+    std::array<uint8_t, 32> digest{};
+    for (size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<uint8_t>(0xc3 ^ (i * 53));
+    for (auto key : kKeys) {
+      uint8_t expected[tolvane::kRecoverableSignatureLength];
+      uint8_t computed[tolvane::kRecoverableSignatureLength];
+      if (!tolvane::secp256k1_sign_recoverable(key.data(), digest.data(), expected)) {
+        outputs_agree = false;
+      }
+      secret(key.data(), key.size());
+      // Both the outcome and the signature are public: compared as they come.
+      if (!tolvane::secp256k1_sign_recoverable(key.data(), digest.data(), computed) ||
+          std::memcmp(expected, computed, sizeof computed) != 0) {
+        std::printf("ctime: signature differs from the run on defined inputs\n");
         outputs_agree = false;
       }
     }
@@ -210,6 +236,7 @@ int main() {
     return 2;
   }
   check_secp256k1();
+  check_signing();
   if (tolvane::testing_hooks::aes_gcm_hardware_available()) {
     check_aes_gcm(/*portable=*/false);
   } else {

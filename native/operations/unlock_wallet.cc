@@ -1,0 +1,52 @@
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "crypto/address.h"
+#include "crypto/secp256k1_key.h"
+#include "keystore/keystore.h"
+#include "keystore/open.h"
+#include "keystore/seal.h"
+#include "operations/session.h"
+
+namespace tolvane {
+
+namespace {
+
+// True when `stored` is "0x" and the digits of `derived` (an address as
+// address_from_public_key writes it: "0x" and 40 lowercase hex digits), each
+// in either case. Addresses are public: ordinary comparisons.
+bool same_address(std::string_view stored, std::string_view derived) {
+  if (stored.size() != derived.size() || stored.substr(0, 2) != "0x") return false;
+  for (size_t i = 2; i < stored.size(); ++i) {
+    const char c = stored[i];
+    const char folded = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (folded != derived[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password) {
+  Result<Keystore> read = keystore_from_json(document.view());
+  if (!read) return fail("invalid keystore json: " + read.error());
+  Result<SecretBytes> opened = open_keystore(read.value(), password.view());
+  if (!opened) return std::move(opened).take_failure();
+  SecretBytes& key = opened.value();
+  if (key.size() != kPrivateKeyLength) {
+    return fail("invalid private key: expected 32 bytes, got " + std::to_string(key.size()));
+  }
+  // Computing the public key is the scalar check (seal.h refuses the same keys
+  // with the same text); the wrapper clears the stack the library used.
+  std::array<uint8_t, 65> public_key{};
+  if (!secp256k1_public_key(key.data(), public_key.data())) {
+    return fail("invalid private key: signature error");
+  }
+  if (!same_address(read.value().address, address_from_public_key(public_key.data()))) {
+    return fail("address mismatch: the document's address is not its key's");
+  }
+  return UnlockedWallet{std::move(key), std::move(read.value().address)};
+}
+
+}  // namespace tolvane
