@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const builtAddon = require('./addon-path.js');
-const { ADDRESS, DOCUMENT_TEXT } = require('../../fixtures');
+const { ADDRESS, DOCUMENT_TEXT, SESSION_EXPORT_NAMES } = require('../../fixtures');
 
 const root = path.join(__dirname, '..', '..');
 const platform = `${process.platform}-${process.arch}`;
@@ -92,7 +92,7 @@ function loadCopy(files, choice) {
 
 const loaded = (place) => ({
   wallet: { loaded: place(WALLET), works: ADDRESS },
-  session: { loaded: place(SESSION), exports: ['changePassword'] },
+  session: { loaded: place(SESSION), exports: [...SESSION_EXPORT_NAMES] },
 });
 
 test('the source build wins, else the prebuild; TOLVANE_VAULT_ADDON picks one, for both modules', () => {
@@ -183,6 +183,6 @@ test('in this package, the session module comes from where the wallet module doe
   const session = loadSession();
   assert.deepStrictEqual(
     { wallet: loadedAddonPath(), session: loadedFile(session), exports: Object.keys(session) },
-    { wallet: path.join(root, expected(WALLET)), session: path.join(root, expected(SESSION)), exports: ['changePassword'] },
+    { wallet: path.join(root, expected(WALLET)), session: path.join(root, expected(SESSION)), exports: [...SESSION_EXPORT_NAMES] },
   );
 });

@@ -389,4 +389,60 @@ napi_status napi_throw(napi_env env, napi_value error) {
   return napi_ok;
 }
 
+// Objects with native data, typed arrays and property tables are not
+// modelled: these calls fail, and no test of the host reaches them. They
+// exist so that a module using them (the session module's signer) loads.
+napi_status napi_create_object(napi_env env, napi_value*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_define_properties(napi_env env, napi_value, size_t,
+                                   const napi_property_descriptor*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_wrap(napi_env env, napi_value, void*, napi_finalize, void*, napi_ref*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_unwrap(napi_env env, napi_value, void**) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_type_tag_object(napi_env env, napi_value, const napi_type_tag*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_check_object_type_tag(napi_env env, napi_value, const napi_type_tag*, bool*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_is_typedarray(napi_env env, napi_value, bool* result) {
+  FAKE_ENTER(env);
+  *result = false;
+  return napi_ok;
+}
+
+napi_status napi_get_typedarray_info(napi_env env, napi_value, napi_typedarray_type*, size_t*,
+                                     void**, napi_value*, size_t*) {
+  FAKE_ENTER(env);
+  return napi_invalid_arg;
+}
+
+napi_status napi_throw_error(napi_env env, const char*, const char*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_throw_type_error(napi_env env, const char*, const char*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
 }  // extern "C"
