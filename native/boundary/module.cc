@@ -63,8 +63,9 @@ napi_value register_exports(napi_env env, napi_value exports,
     // The host hands the data pointer back unchanged and the callback only
     // reads through it, so the entry stays const.
     void* data = const_cast<ExportEntry*>(&entry);
+    napi_callback callback = entry.callback != nullptr ? entry.callback : export_callback;
     napi_status status = napi_create_function(env, entry.js_name, std::strlen(entry.js_name),
-                                              export_callback, data, &function);
+                                              callback, data, &function);
     if (status != napi_ok) {
       deliver(env, BoundaryError(status, "Failed to register function `" +
                                              std::string(entry.native_name) + "`"));

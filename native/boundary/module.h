@@ -32,6 +32,10 @@ struct ExportEntry {
   // argument has the stack below its callback cleared after its operation runs.
   std::array<Disclosure, kMaxArguments> disclosure;
   OperationRunner run;
+  // For a function whose arguments or result are not all strings (the
+  // signer's handles and bytes): the callback that makes the whole call
+  // instead of the one below; argument_count, disclosure and run are unused.
+  napi_callback callback = nullptr;
 };
 
 // Creates one function per entry of `table`, in the table's order, and sets it

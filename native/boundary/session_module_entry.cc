@@ -9,6 +9,5 @@
 extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
     napi_env env, napi_value exports) {
   tolvane::register_exports(env, exports, tolvane::kSessionExports);
-  tolvane::register_signer_exports(env, exports);
-  return exports;
+  return tolvane::register_exports(env, exports, tolvane::kSignerExports);
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -260,36 +259,13 @@ napi_value lock_signer(napi_env env, napi_callback_info info) noexcept {
   return result;
 }
 
-struct SignerFunction {
-  const char* js_name;  // NUL-terminated, for napi_set_named_property
-  napi_callback callback;
-};
-
-constexpr std::array<SignerFunction, 4> kSignerFunctions = {{
-    {"unlockSigner", unlock_signer},
-    {"signDigest", sign_digest_callback},
-    {"signMessage", sign_message_callback},
-    {"lockSigner", lock_signer},
-}};
-
 }  // namespace
 
-void register_signer_exports(napi_env env, napi_value exports) noexcept {
-  for (const SignerFunction& entry : kSignerFunctions) {
-    napi_value function = nullptr;
-    napi_status status = napi_create_function(env, entry.js_name, std::strlen(entry.js_name),
-                                              entry.callback, nullptr, &function);
-    if (status != napi_ok) {
-      deliver(env, BoundaryError(
-                       status, "Failed to register function `" + std::string(entry.js_name) + "`"));
-      continue;
-    }
-    status = napi_set_named_property(env, exports, entry.js_name, function);
-    if (status != napi_ok) {
-      deliver(env, BoundaryError(status,
-                                 "Failed to register export `" + std::string(entry.js_name) + "`"));
-    }
-  }
-}
+constexpr std::array<ExportEntry, 4> kSignerExports = {{
+    {"unlockSigner", "unlock_signer", 0, {}, nullptr, unlock_signer},
+    {"signDigest", "sign_digest", 0, {}, nullptr, sign_digest_callback},
+    {"signMessage", "sign_message", 0, {}, nullptr, sign_message_callback},
+    {"lockSigner", "lock_signer", 0, {}, nullptr, lock_signer},
+}};
 
 }  // namespace tolvane

@@ -4,11 +4,14 @@
 // package on them.
 #pragma once
 
-#include <node_api.h>
+#include <array>
+
+#include "boundary/module.h"
 
 namespace tolvane {
 
-// Creates these functions on `exports`, in this order:
+// The signer's functions, registered with register_exports; each has a
+// callback of its own, as their arguments and results are not strings:
 //
 //   unlockSigner(keystoreJson, password) -> handle
 //     Reads both arguments as register_exports' functions read theirs (the
@@ -38,8 +41,8 @@ namespace tolvane {
 //   a digest of another length: TypeError ERR_INVALID_ARG_VALUE
 // A failed host call is delivered as errors.h says. The stack below each
 // callback that held a secret (unlocking and signing) is cleared before it
-// returns. A failed registration step is delivered as register_exports
-// delivers its own, and registration goes on with the next function.
-void register_signer_exports(napi_env env, napi_value exports) noexcept;
+// returns. Constant-initialised: complete before the host first calls the
+// module entry.
+extern const std::array<ExportEntry, 4> kSignerExports;
 
 }  // namespace tolvane

@@ -38,6 +38,11 @@ constexpr ExportEntry kSecondTable[] = {
     {"refuse", "refuse_always", 0, {Disclosure::kKindOnly, Disclosure::kKindOnly}, run_refuse},
 };
 
+// An entry that makes its calls itself (as the signer's do, whose arguments
+// and results are not strings).
+napi_value own_callback(napi_env, napi_callback_info) { return nullptr; }
+constexpr ExportEntry kOwnCallbackTable[] = {{"raw", "raw_call", 0, {}, nullptr, own_callback}};
+
 struct Table {
   const char* label;
   std::span<const ExportEntry> entries;
@@ -68,6 +73,15 @@ TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
       EXPECT_EQ(host.at(host.property(function, "name")).text, name);
     }
   }
+}
+
+TEST(Registration, AnEntryWithItsOwnCallbackGetsItWithTheEntryAsData) {
+  Host host;
+  napi_value exports = host.object();
+  tolvane::register_exports(host.env(), exports, kOwnCallbackTable);
+  napi_value function = host.property(exports, "raw");
+  EXPECT_EQ(host.at(function).callback, own_callback);
+  EXPECT_EQ(host.at(function).data, static_cast<const void*>(&kOwnCallbackTable[0]));
 }
 
 // Each entry of each table, its function refused or its property refused: the
