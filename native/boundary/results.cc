@@ -12,6 +12,8 @@ namespace {
 std::string_view view_of(const std::string& text) { return text; }
 std::string_view view_of(const SecretText& text) { return text.view(); }
 
+}  // namespace
+
 napi_value string_value(napi_env env, std::string_view text) {
   napi_value result = nullptr;
   const napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &result);
@@ -31,8 +33,6 @@ napi_value undefined_value(napi_env env) {
   }
   return result;
 }
-
-}  // namespace
 
 napi_value outcome_value(napi_env env, OperationOutcome&& outcome) {
   if (!outcome.ok()) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/result.h"
@@ -29,5 +30,13 @@ using OperationOutcome = Result<std::optional<ResultText>>;
 // and copies nothing else; the caller releases `outcome`, and with it a key's
 // text.
 napi_value outcome_value(napi_env env, OperationOutcome&& outcome);
+
+// Returns `text` (exact bytes and length) as a new JavaScript string, or,
+// when the host cannot make it, delivers the failure and returns null.
+napi_value string_value(napi_env env, std::string_view text);
+
+// Returns undefined, or, when the host cannot give it, delivers the failure
+// and returns null.
+napi_value undefined_value(napi_env env);
 
 }  // namespace tolvane

@@ -11,6 +11,7 @@
 
 #include "boundary/arguments.h"
 #include "boundary/errors.h"
+#include "boundary/results.h"
 #include "crypto/stack_wipe.h"
 #include "operations/session.h"
 
@@ -145,16 +146,6 @@ std::optional<CallFailure> read_bytes(napi_env env, napi_value value, const char
   return std::nullopt;
 }
 
-napi_value text_value(napi_env env, const std::string& text) {
-  napi_value result = nullptr;
-  const napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &result);
-  if (status != napi_ok) {
-    deliver(env, BoundaryError(status, "Failed to convert native string into a JavaScript string"));
-    return nullptr;
-  }
-  return result;
-}
-
 // noexcept on every callback: nothing thrown in native code may cross into
 // the host; should anything escape, the process ends.
 napi_value unlock_signer(napi_env env, napi_callback_info info) noexcept {
@@ -226,7 +217,7 @@ napi_value sign_with(napi_env env, napi_callback_info info, Signed what) {
     deliver(env, operation_failure(std::move(signature).take_failure()));
     return nullptr;
   }
-  return text_value(env, signature.value());
+  return string_value(env, signature.value());
 }
 
 napi_value sign_digest_callback(napi_env env, napi_callback_info info) noexcept {
@@ -250,13 +241,7 @@ napi_value lock_signer(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   state->wallet.reset();  // SecretBytes wipes, unlocks and frees the key
-  napi_value result = nullptr;
-  const napi_status status = napi_get_undefined(env, &result);
-  if (status != napi_ok) {
-    deliver(env, BoundaryError(status, "Failed to create napi undefined value"));
-    return nullptr;
-  }
-  return result;
+  return undefined_value(env);
 }
 
 }  // namespace
