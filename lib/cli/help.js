@@ -18,6 +18,7 @@ Commands:
   address    print the address recorded in a keystore file
   decrypt    print the private key sealed in a keystore file (needs --reveal)
   passwd     seal a keystore file's key under a new password, in place
+  sign       sign a message (personal_sign) or a 32-byte digest with a file's key
   help       show the help of a command
 
 Options:
@@ -134,6 +135,32 @@ users unless it has the sticky bit (as /tmp has).
 Examples:
   tolvane-vault passwd wallet.json
   printf '%s\n%s\n' "$OLD" "$NEW" | tolvane-vault passwd wallet.json
+`,
+  sign: `Usage: tolvane-vault sign FILE|- (--message TEXT | --digest HEX)
+                          [--password-file FILE]
+
+Opens the keystore document FILE ("-" reads it from standard input) with its
+password and prints a signature made with its key: "0x", r and s (64
+hexadecimal digits each) and v (27 or 28). The key stays in native memory and
+is wiped before the tool exits.
+
+Options:
+  --message TEXT        sign TEXT's UTF-8 bytes as personal_sign does (the
+                        Keccak-256 of "\\x19Ethereum Signed Message:\\n", the
+                        byte length and the bytes)
+  --digest HEX          sign these 32 bytes (64 hexadecimal digits, "0x"
+                        optional) as they are
+  --password-file FILE  read the password from the first line of FILE
+                        (required when the document comes from standard input)
+  -h, --help            show this help
+
+${INPUT_RULES}
+
+Signatures are deterministic (RFC 6979) and low-s.
+
+Examples:
+  tolvane-vault sign wallet.json --message 'hello'
+  tolvane-vault sign wallet.json --digest 0x$(printf '%064x' 1) --password-file pass.txt
 `,
   help: `Usage: tolvane-vault help [COMMAND]
 

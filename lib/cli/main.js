@@ -24,7 +24,7 @@ const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
 const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
 // Not quoting the word: it could be a password typed in the wrong place.
 const UNKNOWN_COMMAND =
-  'unknown command; the commands are create, import, address, decrypt, passwd and help';
+  'unknown command; the commands are create, import, address, decrypt, passwd, sign and help';
 
 // Options that would put a secret on the command line.
 const SECRET_OPTION = /^--(password|new-password|passphrase|key|private-key)(=|$)/;
@@ -50,10 +50,15 @@ const OPTIONS = {
     'password-file': { type: 'string' },
     'new-password-file': { type: 'string' },
   },
+  sign: {
+    message: { type: 'string', text: true },
+    digest: { type: 'string', text: true },
+    'password-file': { type: 'string' },
+  },
   help: {},
 };
 
-const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, passwd: 1, help: 1 };
+const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, passwd: 1, sign: 1, help: 1 };
 
 // Throws the usage error for the first token of `tokens` (from parseArgs) that
 // the command does not accept. Values and positional arguments are never
@@ -82,16 +87,21 @@ function checkTokens(command, tokens) {
           command,
         );
       }
-      const { type } = options[token.name];
+      const { type, text } = options[token.name];
       if (type === 'boolean' && token.value !== undefined) {
         throw new UsageError(`option '${name}' takes no value`, command);
       }
       // "--out --force" would otherwise write a file named "--force".
-      const missing =
-        token.value === undefined ||
-        token.value === '' ||
-        (!token.inlineValue && token.value.startsWith('-'));
-      if (type === 'string' && missing) {
+      const separate = token.value !== undefined && !token.inlineValue && token.value.startsWith('-');
+      if (text && (token.value === undefined || separate)) {
+        throw new UsageError(
+          `option '${name}' needs a TEXT after it (for one that starts with '-', or an empty one, ` +
+            `write ${name}=TEXT)`,
+          command,
+        );
+      }
+      const missing = token.value === undefined || token.value === '' || separate;
+      if (type === 'string' && !text && missing) {
         throw new UsageError(
           `option '${name}' needs a FILE after it (for a name that starts with '-', ` +
             `write ${name}=./NAME)`,
@@ -282,6 +292,35 @@ const RUN = {
     );
     writeFileAtomic(file, `${rewritten}\n`, { force: true });
     if (process.stderr.isTTY) process.stderr.write(`Rewrote ${file} under the new password\n`);
+  },
+
+  async sign({ values, positionals }) {
+    const source = positionals[0];
+    const given = ['message', 'digest'].filter((name) => values[name] !== undefined);
+    if (given.length !== 1) {
+      throw new UsageError('sign needs exactly one of --message TEXT and --digest HEX', 'sign');
+    }
+    if (source === '-' && values['password-file'] === undefined) {
+      throw new UsageError(
+        'the document comes from standard input, so the password needs --password-file FILE',
+        'sign',
+      );
+    }
+    const document = await readDocument(source);
+    const { password } = await gatherSecrets(
+      [{ name: 'password', file: values['password-file'], prompt: passwordPrompt(document) }],
+      { command: 'sign' },
+    );
+    const signer = vault.unlockWallet(document, password);
+    try {
+      const signature =
+        values.digest !== undefined
+          ? signer.signDigest(values.digest)
+          : signer.signMessage(values.message);
+      process.stdout.write(`${signature}\n`);
+    } finally {
+      signer.lock();
+    }
   },
 
   async help({ positionals }) {

@@ -201,6 +201,34 @@ test('passwd refuses before any prompt what it could not write, and an empty new
   assert.strictEqual(fs.readFileSync(target, 'utf8'), DOCUMENT_TEXT);
 });
 
+test('sign prints the signer\'s signature of a message or a digest', () => {
+  const signer = vault.unlockWallet(DOCUMENT_TEXT, 'pw');
+  const digest = '0x' + 'ab'.repeat(32);
+  const cases = [
+    [['--message', 'h\u00e9llo'], signer.signMessage('h\u00e9llo')],
+    [['--message='], signer.signMessage('')],
+    [['--digest', digest], signer.signDigest(digest)],
+  ];
+  signer.lock();
+  for (const [options, signature] of cases) {
+    assert.deepStrictEqual(run(['sign', docFile, ...options], 'pw\n'), {
+      status: 0,
+      stdout: `${signature}\n`,
+      stderr: '',
+    }, options.join(' '));
+  }
+  assert.strictEqual(run(['sign', '-', '--digest', digest, '--password-file', pwFile], DOCUMENT_TEXT).stdout,
+    `${cases[2][1]}\n`);
+
+  const wrong = run(['sign', docFile, '--message', 'x'], 'wrong\n');
+  assert.strictEqual(wrong.status, 1);
+  assert.match(wrong.stderr, /decrypt failed: authentication failed\nwrong password, or the file was changed/);
+  const bad = run(['sign', docFile, '--digest', 'c0ffee'], 'pw\n');
+  assert.strictEqual(bad.status, 1);
+  assert.match(bad.stderr, /The "digest" argument must be 64 hexadecimal digits/);
+  assert.ok(!bad.stderr.includes('c0ffee'), bad.stderr);
+});
+
 test('wrong usage exits 2 and points at the help', () => {
   const cases = [
     [[], '', /missing the command/],
@@ -228,6 +256,10 @@ test('wrong usage exits 2 and points at the help', () => {
     [['decrypt', '-', '--reveal'], DOCUMENT_TEXT, /needs --password-file/],
     [['import'], `${KEY}\n`, /standard input ended before the password \(expected on line 2\)/],
     [['passwd'], '', /^tolvane-vault: missing the keystore FILE$/],
+    [['sign', docFile], 'pw\n', /sign needs exactly one of --message TEXT and --digest HEX/],
+    [['sign', docFile, '--message', 'a', '--digest', '00'], 'pw\n', /exactly one of/],
+    [['sign', docFile, '--message'], 'pw\n', /option '--message' needs a TEXT after it/],
+    [['sign', '-', '--message', 'a'], DOCUMENT_TEXT, /needs --password-file/],
     [['passwd', '-'], DOCUMENT_TEXT, /passwd rewrites FILE in place, so it needs a file, not -/],
     [['passwd', docFile, '--new-password', 'hunter2'], '', /--new-password is not accepted/],
   ];
@@ -245,7 +277,7 @@ test('wrong usage exits 2 and points at the help', () => {
 });
 
 test('every command has --help', () => {
-  for (const command of ['create', 'import', 'address', 'decrypt', 'passwd', 'help']) {
+  for (const command of ['create', 'import', 'address', 'decrypt', 'passwd', 'sign', 'help']) {
     for (const args of [
       [command, '--help'],
       [command, '-h'],
