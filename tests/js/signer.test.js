@@ -365,7 +365,10 @@ function memoryOfSigner(document, ending) {
         for (let i = 0; !/^\d+ \(.*\) [Tt]/s.test(fs.readFileSync(`/proc/${child.pid}/stat`, 'utf8')); i++) {
           if (i === 1000) throw new Error('the child did not stop');
         }
-        resolve(readClassified(child.pid));
+        const parts = readClassified(child.pid);
+        parts.smaps = fs.readFileSync(`/proc/${child.pid}/smaps`, 'utf8');
+        parts.limits = fs.readFileSync(`/proc/${child.pid}/limits`, 'utf8');
+        resolve(parts);
       } catch (error) {
         reject(error);
       } finally {
@@ -375,10 +378,22 @@ function memoryOfSigner(document, ending) {
   });
 }
 
+// The Locked: size (kB) of the mapping of /proc/PID/smaps text that holds
+// `address`.
+function lockedAt(smaps, address) {
+  let inside = false;
+  for (const line of smaps.split('\n')) {
+    const range = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+    if (range) inside = address >= parseInt(range[1], 16) && address < parseInt(range[2], 16);
+    else if (inside && line.startsWith('Locked:')) return Number(line.split(/\s+/)[1]);
+  }
+  return 0;
+}
+
 const scanSkip = process.platform !== 'linux' ? 'needs Linux /proc'
   : /libasan/.test(process.env.LD_PRELOAD ?? '') ? 'not under AddressSanitizer' : false;
 
-test('no copy of the key anywhere in the process once the signer is locked or collected', { skip: scanSkip }, async (t) => {
+test('an unlocked signer holds one copy of the key, on a locked page, and none is left once it is locked or collected', { skip: scanSkip }, async (t) => {
   const key = Buffer.from(scanSecrets.keyHex(), 'hex');
   const document = JSON.stringify(sealDocument({
     plaintext: key, password: scanSecrets.password(), n: 16, r: 1, p: 1, address: addressOf(key.toString('hex')),
@@ -393,7 +408,12 @@ test('no copy of the key anywhere in the process once the signer is locked or co
     if (/EACCES|EPERM/.test(error.code ?? '')) return t.skip(`cannot read the child's memory: ${error.message}`);
     throw error;
   }
-  assert.ok(count(unlocked)[0] > 0, 'the scan does not find the key an unlocked signer holds');
+  // While unlocked: the key's bytes exactly once, as stored, in locked pages
+  // (where the process may lock memory at all); no limbs, no text.
+  assert.deepStrictEqual(count(unlocked), [1, 0, 0], 'an unlocked signer holds one copy of the key');
+  const [where] = unlocked.flatMap((part) => runsOf(key, part.bytes, 32).map((run) => part.start + run.at));
+  const mayLock = !/^Max locked memory\s+0\s/m.test(unlocked.limits);
+  if (mayLock) assert.ok(lockedAt(unlocked.smaps, where) > 0, 'the key is not on a locked page');
   assert.deepStrictEqual(count(await memoryOfSigner(document, 'lock')), [0, 0, 0], 'locked');
   assert.deepStrictEqual(count(await memoryOfSigner(document, 'drop')), [0, 0, 0], 'collected');
 });
