@@ -4,6 +4,7 @@
 // session module, `promises` (the same operations on a shared pool of worker
 // threads) and `createPool` for a pool of one's own.
 const { loadAddon, loadSession } = require('./lib/addon');
+const { operation } = require('./lib/operations');
 const { createPool } = require('./lib/pool');
 const signer = require('./lib/signer');
 
@@ -12,7 +13,7 @@ const addon = loadAddon();
 // The session module loads on first use, so that a process that only opens
 // documents starts as fast as before.
 function changePassword(keystoreJson, oldPassword, newPassword) {
-  return loadSession().changePassword(keystoreJson, oldPassword, newPassword);
+  return operation('changePassword')(keystoreJson, oldPassword, newPassword);
 }
 
 function unlockWallet(keystoreJson, password, options) {

@@ -193,6 +193,27 @@ function passwordPrompt(document) {
   return address === undefined ? PASSWORD_PROMPT : `Password for ${address}: `;
 }
 
+// Reads the document at `source` ("-": standard input) and asks for its
+// password (from --password-file, the prompt or standard input). Reading the
+// address for the question first rejects an unreadable document (with the
+// same message that opening would give) before a password is asked for; a
+// document whose address is not printable is still opened, under the plain
+// question.
+async function documentAndPassword(command, source, values) {
+  if (source === '-' && values['password-file'] === undefined) {
+    throw new UsageError(
+      'the document comes from standard input, so the password needs --password-file FILE',
+      command,
+    );
+  }
+  const document = await readDocument(source);
+  const { password } = await gatherSecrets(
+    [{ name: 'password', file: values['password-file'], prompt: passwordPrompt(document) }],
+    { command },
+  );
+  return { document, password };
+}
+
 const RUN = {
   async create({ values }) {
     if (values.out !== undefined) checkOutputPath(values.out, values.force);
@@ -244,21 +265,7 @@ const RUN = {
         'decrypt',
       );
     }
-    if (source === '-' && values['password-file'] === undefined) {
-      throw new UsageError(
-        'the document comes from standard input, so the password needs --password-file FILE',
-        'decrypt',
-      );
-    }
-    const document = await readDocument(source);
-    // Reading the address first rejects an unreadable document (with the same
-    // message that decrypting would give) before a password is asked for.
-    // A document whose address is not printable is still opened, under the
-    // plain question.
-    const { password } = await gatherSecrets(
-      [{ name: 'password', file: values['password-file'], prompt: passwordPrompt(document) }],
-      { command: 'decrypt' },
-    );
+    const { document, password } = await documentAndPassword('decrypt', source, values);
     const key = await withSpinner(DERIVING, vault.promises.decryptWallet(document, password));
     process.stdout.write(`${key}\n`);
   },
@@ -300,17 +307,7 @@ const RUN = {
     if (given.length !== 1) {
       throw new UsageError('sign needs exactly one of --message TEXT and --digest HEX', 'sign');
     }
-    if (source === '-' && values['password-file'] === undefined) {
-      throw new UsageError(
-        'the document comes from standard input, so the password needs --password-file FILE',
-        'sign',
-      );
-    }
-    const document = await readDocument(source);
-    const { password } = await gatherSecrets(
-      [{ name: 'password', file: values['password-file'], prompt: passwordPrompt(document) }],
-      { command: 'sign' },
-    );
+    const { document, password } = await documentAndPassword('sign', source, values);
     const signer = vault.unlockWallet(document, password);
     try {
       const signature =

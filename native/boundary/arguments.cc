@@ -160,4 +160,16 @@ std::optional<BoundaryError> read_argument(napi_env env, napi_value value, Discl
   return std::nullopt;
 }
 
+std::optional<BoundaryError> read_arguments(napi_env env, const ArgumentValues& values,
+                                            std::span<const Disclosure> disclosure,
+                                            ArgumentStrings* texts) {
+  for (std::size_t i = 0; i < disclosure.size(); ++i) {
+    if (std::optional<BoundaryError> failure =
+            read_argument(env, values[i], disclosure[i], &(*texts)[i])) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace tolvane

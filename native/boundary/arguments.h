@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "boundary/errors.h"
 #include "secrets/secret_text.h"
@@ -59,5 +60,13 @@ std::optional<BoundaryError> fetch_arguments(napi_env env, napi_callback_info in
 // *text is unchanged after a failure.
 std::optional<BoundaryError> read_argument(napi_env env, napi_value value, Disclosure disclosure,
                                            SecretText* text);
+
+// Reads the first disclosure.size() of `values` into the same slots of *texts,
+// each as read_argument reads it under its disclosure, in order. Returns no
+// error, or the first rejected argument's; the arguments after it are not
+// looked at. disclosure.size() is at most kMaxArguments.
+std::optional<BoundaryError> read_arguments(napi_env env, const ArgumentValues& values,
+                                            std::span<const Disclosure> disclosure,
+                                            ArgumentStrings* texts);
 
 }  // namespace tolvane

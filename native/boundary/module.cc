@@ -36,12 +36,10 @@ napi_value export_callback(napi_env env, napi_callback_info info) noexcept {
   const ExportEntry& entry = *static_cast<const ExportEntry*>(data);
 
   ArgumentStrings arguments;
-  for (std::size_t i = 0; i < entry.argument_count; ++i) {
-    if (std::optional<BoundaryError> failure =
-            read_argument(env, values[i], entry.disclosure[i], &arguments[i])) {
-      deliver(env, std::move(*failure));
-      return nullptr;
-    }
+  const std::span<const Disclosure> disclosure(entry.disclosure.data(), entry.argument_count);
+  if (std::optional<BoundaryError> failure = read_arguments(env, values, disclosure, &arguments)) {
+    deliver(env, std::move(*failure));
+    return nullptr;
   }
 
   OperationOutcome outcome = entry.run(arguments);

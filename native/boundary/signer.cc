@@ -146,23 +146,27 @@ std::optional<CallFailure> read_bytes(napi_env env, napi_value value, const char
   return std::nullopt;
 }
 
+// Fetches the call's argument handles into *values; on failure delivers it
+// and returns false. The functions' data (their export entry) is not needed.
+bool fetched(napi_env env, napi_callback_info info, ArgumentValues* values) {
+  void* data = nullptr;
+  if (std::optional<BoundaryError> failure = fetch_arguments(env, info, values, &data)) {
+    deliver(env, std::move(*failure));
+    return false;
+  }
+  return true;
+}
+
 // noexcept on every callback: nothing thrown in native code may cross into
 // the host; should anything escape, the process ends.
 napi_value unlock_signer(napi_env env, napi_callback_info info) noexcept {
   ArgumentValues values{};
-  void* data = nullptr;
-  if (std::optional<BoundaryError> failure = fetch_arguments(env, info, &values, &data)) {
-    deliver(env, std::move(*failure));
-    return nullptr;
-  }
+  if (!fetched(env, info, &values)) return nullptr;
   constexpr std::array<Disclosure, 2> kDisclosure = {Disclosure::kFull, Disclosure::kKindOnly};
   ArgumentStrings arguments;
-  for (size_t i = 0; i < kDisclosure.size(); ++i) {
-    if (std::optional<BoundaryError> failure =
-            read_argument(env, values[i], kDisclosure[i], &arguments[i])) {
-      deliver(env, std::move(*failure));
-      return nullptr;
-    }
+  if (std::optional<BoundaryError> failure = read_arguments(env, values, kDisclosure, &arguments)) {
+    deliver(env, std::move(*failure));
+    return nullptr;
   }
   Result<UnlockedWallet> unlocked = unlock_wallet(std::move(arguments[0]), std::move(arguments[1]));
   // What scrypt, the cipher and the key check left of the password, the
@@ -184,11 +188,7 @@ enum class Signed { kDigest, kMessage };
 
 napi_value sign_with(napi_env env, napi_callback_info info, Signed what) {
   ArgumentValues values{};
-  void* data = nullptr;
-  if (std::optional<BoundaryError> failure = fetch_arguments(env, info, &values, &data)) {
-    deliver(env, std::move(*failure));
-    return nullptr;
-  }
+  if (!fetched(env, info, &values)) return nullptr;
   SignerState* state = nullptr;
   std::span<const uint8_t> bytes;
   std::optional<CallFailure> failure = own_signer(env, values[0], &state);
@@ -230,11 +230,7 @@ napi_value sign_message_callback(napi_env env, napi_callback_info info) noexcept
 
 napi_value lock_signer(napi_env env, napi_callback_info info) noexcept {
   ArgumentValues values{};
-  void* data = nullptr;
-  if (std::optional<BoundaryError> failure = fetch_arguments(env, info, &values, &data)) {
-    deliver(env, std::move(*failure));
-    return nullptr;
-  }
+  if (!fetched(env, info, &values)) return nullptr;
   SignerState* state = nullptr;
   if (std::optional<CallFailure> failure = own_signer(env, values[0], &state)) {
     throw_failure(env, std::move(*failure));
