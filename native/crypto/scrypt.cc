@@ -56,7 +56,7 @@ Status out_of_memory() { return fail("scrypt failed: out of memory"); }
 }  // namespace
 
 Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
-              uint32_t r, uint32_t p, std::span<uint8_t> out) {
+              uint32_t r, uint32_t p, std::span<uint8_t> out, DerivationMonitor* monitor) {
   if (out.empty() || uint64_t{out.size()} >= kMaxOutputLength) {
     return fail("scrypt failed: invalid output buffer length");
   }
@@ -86,15 +86,20 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
 
   pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size));
   const RomixFunction romix = choose_romix();
-  for (uint32_t lane = 0; lane < p; ++lane) {
-    romix(mixing + lane * block_size, r, log2_n, array, scratch);
+  const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
+  RomixWatch watch{monitor, 0, lane_steps * p, monitor_interval_mask(2 * uint64_t{r})};
+  bool completed = true;
+  for (uint32_t lane = 0; lane < p && completed; ++lane) {
+    watch.before = lane * lane_steps;
+    completed = romix(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
-  pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out);
+  if (completed) pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out);
 
   // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
   // V is only unmapped (the reason is at scrypt_array_unmap).
   secure_wipe(buffer, *buffer_size);
   scrypt_array_unmap(*region);
+  if (!completed) return fail("scrypt failed: aborted");
   return {};
 }
 

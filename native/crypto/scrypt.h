@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/result.h"
+#include "crypto/derivation_monitor.h"
 
 namespace tolvane {
 
@@ -34,20 +35,24 @@ constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
 //   "scrypt failed: invalid output buffer length"  for 0 bytes of output, or
 //                                                  2^37 bytes or more;
 //   "scrypt failed: out of memory"  if the working memory (128 * r * N bytes
-//                                   plus 128 * r * (p + 2)) cannot be mapped.
+//                                   plus 128 * r * (p + 2)) cannot be mapped;
+//   "scrypt failed: aborted"        if `monitor` asked to stop.
 // The process keeps running either way, and a later call may succeed.
 //
 // password, salt: any length, possibly empty; only read.
 // log2_n, r, p:   the caller has checked them with scrypt_params_valid and
 //                 scrypt_within_limits. log2_n = 0 (N = 1) is accepted.
 // out:            the derived key, owned by the caller.
+// monitor:        null, or asked about every 2^14 Salsa20/8 blocks of the
+//                 work (well under a millisecond) with the fraction of the
+//                 block mixes done.
 //
 // Runs on the calling thread (the p lanes one after another). All working
 // memory is one region mapped zero-filled from the operating system, kept out
 // of core dumps and forked children where the system allows, and unmapped
 // before returning; the mixing buffer and scratch are wiped first.
 Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
-              uint32_t r, uint32_t p, std::span<uint8_t> out);
+              uint32_t r, uint32_t p, std::span<uint8_t> out, DerivationMonitor* monitor = nullptr);
 
 // The two rule checks are defined here so that fixed parameter sets can be
 // checked when they are compiled.

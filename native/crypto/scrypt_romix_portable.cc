@@ -82,8 +82,8 @@ inline uint64_t integerify(const uint32_t* x, uint32_t r) {
 
 }  // namespace
 
-void scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
-                           uint32_t* scratch) {
+bool scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                           uint32_t* scratch, const RomixWatch& watch) {
   const size_t words = 32 * size_t{r};
   const uint64_t n = uint64_t{1} << log2_n;
   uint32_t* x = scratch;
@@ -91,12 +91,15 @@ void scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t
 
   // V[0] = block; V[i] = BlockMix(V[i-1]); X = BlockMix(V[N-1]).
   for (size_t k = 0; k < words; ++k) v[k] = load_le32(block + 4 * k);
-  for (uint64_t i = 0; i + 1 < n; ++i)
+  for (uint64_t i = 0; i + 1 < n; ++i) {
+    if (!watch.proceed(i)) return false;
     block_mix<false>(v + i * words, nullptr, v + (i + 1) * words, r);
+  }
   block_mix<false>(v + (n - 1) * words, nullptr, x, r);
 
   // N times X = BlockMix(X XOR V[Integerify(X) mod N]), alternating X and Y.
   for (uint64_t i = 0; i < n; ++i) {
+    if (!watch.proceed(n + i)) return false;
     const uint64_t j = integerify(x, r) & (n - 1);
     block_mix<true>(x, v + j * words, y, r);
     uint32_t* t = x;
@@ -104,6 +107,7 @@ void scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t
     y = t;
   }
   for (size_t k = 0; k < words; ++k) store_le32(block + 4 * k, x[k]);
+  return true;
 }
 
 }  // namespace tolvane

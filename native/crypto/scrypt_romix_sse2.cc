@@ -144,8 +144,8 @@ inline void prefetch_block(const uint32_t* p, uint32_t r) {
 
 }  // namespace
 
-void scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
-                       uint32_t* scratch) {
+bool scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v, uint32_t* scratch,
+                       const RomixWatch& watch) {
   const size_t words = 32 * size_t{r};
   const uint64_t n = uint64_t{1} << log2_n;
   uint32_t* x = scratch;
@@ -156,12 +156,14 @@ void scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
     v[base + shuffled_position(k & 15)] = load_le32(block + 4 * k);
   }
   for (uint64_t i = 0; i + 1 < n; ++i) {
+    if (!watch.proceed(i)) return false;
     block_mix<false>(v + i * words, nullptr, v + (i + 1) * words, r);
   }
   block_mix<false>(v + (n - 1) * words, nullptr, x, r);
 
   uint64_t j = integerify(x, r) & (n - 1);
   for (uint64_t i = 0; i < n; ++i) {
+    if (!watch.proceed(n + i)) return false;
     block_mix<true>(x, v + j * words, y, r);
     j = integerify(y, r) & (n - 1);
     prefetch_block(v + j * words, r);
@@ -174,6 +176,7 @@ void scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
     const size_t base = k & ~size_t{15};
     store_le32(block + 4 * k, x[base + shuffled_position(k & 15)]);
   }
+  return true;
 }
 
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "crypto/derivation_monitor.h"
 #include "secrets/secret_bytes.h"
 
 namespace tolvane {
@@ -22,7 +23,9 @@ namespace tolvane {
 //           decides its size and nothing is allocated for it here. Wiped
 //           whatever the outcome: no copy of the key outlives the call
 //           outside the SecretBytes.
+// monitor:  null, or the watch that scrypt reports to (crypto/scrypt.h).
 Result<SecretBytes> derive_key(std::string_view password, std::span<const uint8_t> salt,
-                               unsigned log2_n, uint32_t r, uint32_t p, std::span<uint8_t> working);
+                               unsigned log2_n, uint32_t r, uint32_t p, std::span<uint8_t> working,
+                               DerivationMonitor* monitor = nullptr);
 
 }  // namespace tolvane

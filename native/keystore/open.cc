@@ -28,7 +28,8 @@ Result<std::vector<uint8_t>> decode_field(std::string_view field, const std::str
 
 }  // namespace
 
-Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password) {
+Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password,
+                                  DerivationMonitor* monitor) {
   const Crypto& crypto = record.crypto;
   const KdfParams& kdf = crypto.kdfparams;
 
@@ -47,7 +48,7 @@ Result<SecretBytes> open_keystore(const Keystore& record, std::string_view passw
 
   std::array<uint8_t, kScryptMaxKeyLength> working{};  // dklen fits: the rules allow no more
   Result<SecretBytes> derived = derive_key(password, salt.value(), log2_n, kdf.r, kdf.p,
-                                           std::span<uint8_t>(working.data(), kdf.dklen));
+                                           std::span<uint8_t>(working.data(), kdf.dklen), monitor);
   if (!derived) return std::move(derived).take_failure();
   const SecretBytes& derived_key = derived.value();
 

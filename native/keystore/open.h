@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "crypto/derivation_monitor.h"
 #include "keystore/keystore.h"
 #include "secrets/secret_bytes.h"
 
@@ -18,7 +19,8 @@ namespace tolvane {
 //                                     two that n rounds down to; n = 0 fails)
 //   "invalid scrypt params: cost exceeds the supported limit"
 //                                                 (scrypt_within_limits)
-//   scrypt's own failure                          (out of memory)
+//   scrypt's own failure                          (out of memory, or aborted
+//                                                  by `monitor`)
 //   "invalid iv: ", "invalid tag: ", "invalid ciphertext: " + the hex failure
 //   "cipher init failed: Invalid Length"          (dklen other than 32)
 //   "invalid iv: expected 12 bytes, got N"
@@ -30,6 +32,8 @@ namespace tolvane {
 // not looked at. Draws no random bytes; the only secret allocations are the
 // derived key and the buffer that becomes the result, and no plaintext byte
 // exists unless the tag matched.
-Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password);
+// `monitor` (may be null) watches the derivation (crypto/scrypt.h).
+Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password,
+                                  DerivationMonitor* monitor = nullptr);
 
 }  // namespace tolvane

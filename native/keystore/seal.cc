@@ -24,7 +24,8 @@ static_assert(kSealKeyLength == kAes256GcmKeyLength);
 static_assert(kPrivateKeyLength <= kAes256GcmMaxPlaintext);
 
 Result<std::string> encrypt_private_key_to_keystore(
-    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password) {
+    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password,
+    DerivationMonitor* monitor) {
   // Computing the public key is the key check: it fails exactly for a scalar
   // outside 1..n-1. The wrapper clears the stack that libsecp256k1 leaves
   // the scalar on, so no copy of it outlives the call.
@@ -38,7 +39,8 @@ Result<std::string> encrypt_private_key_to_keystore(
   random_bytes(salt);
 
   std::array<uint8_t, kSealKeyLength> working{};  // zero again once derive_key returns
-  Result<SecretBytes> derived = derive_key(password, salt, kSealLog2N, kSealR, kSealP, working);
+  Result<SecretBytes> derived =
+      derive_key(password, salt, kSealLog2N, kSealR, kSealP, working, monitor);
   if (!derived) return std::move(derived).take_failure();
 
   std::array<uint8_t, kAes256GcmNonceLength> nonce{};

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "crypto/derivation_monitor.h"
 
 namespace tolvane {
 
@@ -28,7 +29,9 @@ inline constexpr uint8_t kSealVersion = 3;
 //                                           secp256k1 group order (checked
 //                                           before any random byte is drawn);
 //   "scrypt failed: out of memory"          the 256 MiB of scrypt's work
-//                                           could not be mapped.
+//                                           could not be mapped;
+//   "scrypt failed: aborted"                `monitor` (may be null) stopped
+//                                           the derivation (crypto/scrypt.h).
 // Random draws, in this order: salt (32), nonce (12), id (16).
 // private_key: read only; the caller keeps ownership, and no copy of it is
 //              made outside locked memory.
@@ -36,6 +39,7 @@ inline constexpr uint8_t kSealVersion = 3;
 // The derived key lives in locked memory only, and every other buffer that
 // held it is wiped before the call returns.
 Result<std::string> encrypt_private_key_to_keystore(
-    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password);
+    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password,
+    DerivationMonitor* monitor = nullptr);
 
 }  // namespace tolvane

@@ -5,10 +5,11 @@
 
 namespace tolvane {
 
-Result<SecretText> decrypt_wallet(SecretText document, SecretText password) {
+Result<SecretText> decrypt_wallet(SecretText document, SecretText password,
+                                  DerivationMonitor* monitor) {
   Result<Keystore> read = keystore_from_json(document.view());
   if (!read) return fail("invalid keystore json: " + read.error());
-  Result<SecretBytes> opened = open_keystore(read.value(), password.view());
+  Result<SecretBytes> opened = open_keystore(read.value(), password.view(), monitor);
   if (!opened) return std::move(opened).take_failure();
   const SecretBytes& plaintext = opened.value();
 

@@ -1,7 +1,8 @@
 // The operations of the session module (tolvane_vault_session.node): work on
 // a sealed key that never makes a key text. Like the wallet operations, each
 // takes its argument texts by value (it owns them, and they are wiped when it
-// returns) and returns its result or one failure message.
+// returns) and returns its result or one failure message; those that derive
+// take a `monitor` as they do (operations/operations.h).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "crypto/derivation_monitor.h"
 #include "secrets/secret_bytes.h"
 #include "secrets/secret_text.h"
 
@@ -26,8 +28,9 @@ namespace tolvane {
 //   a failure of sealing (keystore/seal.h)
 // The key bytes exist only in locked memory; no hexadecimal text of them is
 // ever made. Random draws: sealing's (salt, nonce, id), after the open.
+// `monitor` sees the two derivations as the halves of one task.
 Result<std::string> change_password(SecretText document, SecretText old_password,
-                                    SecretText new_password);
+                                    SecretText new_password, DerivationMonitor* monitor = nullptr);
 
 // A document's private key, opened and checked to be the key of the
 // document's address: what a signer holds between unlocking and locking.
@@ -52,7 +55,8 @@ struct UnlockedWallet {
 //                                     either case: checksum casing passes)
 // The key bytes exist only in locked memory; no text of them is made and
 // every failure releases (wipes) them. Draws no random bytes.
-Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password);
+Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password,
+                                     DerivationMonitor* monitor = nullptr);
 
 // The length of a signature text: "0x", then r and s (64 hex digits each)
 // and v (2 hex digits).

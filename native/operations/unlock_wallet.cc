@@ -28,10 +28,11 @@ bool same_address(std::string_view stored, std::string_view derived) {
 
 }  // namespace
 
-Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password) {
+Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password,
+                                     DerivationMonitor* monitor) {
   Result<Keystore> read = keystore_from_json(document.view());
   if (!read) return fail("invalid keystore json: " + read.error());
-  Result<SecretBytes> opened = open_keystore(read.value(), password.view());
+  Result<SecretBytes> opened = open_keystore(read.value(), password.view(), monitor);
   if (!opened) return std::move(opened).take_failure();
   SecretBytes& key = opened.value();
   if (key.size() != kPrivateKeyLength) {

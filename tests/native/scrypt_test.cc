@@ -221,6 +221,65 @@ TEST_P(ScryptCoreTest, MatchesLargeKnownAnswer) {
   EXPECT_EQ(derive_hex(c), c.expected_hex);
 }
 
+// Records every fraction it is shown and stops after `stop_after` of them
+// (never, when 0).
+class RecordingMonitor final : public DerivationMonitor {
+ public:
+  explicit RecordingMonitor(size_t stop_after = 0) : stop_after_(stop_after) {}
+  bool proceed(double fraction) noexcept override {
+    seen.push_back(fraction);
+    return stop_after_ == 0 || seen.size() < stop_after_;
+  }
+  std::vector<double> seen;
+
+ private:
+  size_t stop_after_;
+};
+
+// A watched derivation gives the same key and sees its work rise through
+// [0, 1) across the lanes; a stop fails the call and writes no output.
+TEST_P(ScryptCoreTest, MonitorSeesProgressAndCanStop) {
+  const std::string pw = "password";
+  const std::string salt = "NaCl";
+  const auto bytes = [](const std::string& s) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  std::vector<uint8_t> plain(32), watched(32);
+  ASSERT_TRUE(scrypt(bytes(pw), bytes(salt), 12, 8, 3, plain));
+  RecordingMonitor monitor;
+  ASSERT_TRUE(scrypt(bytes(pw), bytes(salt), 12, 8, 3, watched, &monitor));
+  EXPECT_EQ(watched, plain);
+  // 3 lanes of 2 * 4096 block mixes, asked every 1024 of them.
+  ASSERT_EQ(monitor.seen.size(), 3u * 8 - 3);  // the fill loop stops one short of N
+  for (size_t i = 1; i < monitor.seen.size(); ++i) {
+    EXPECT_LT(monitor.seen[i - 1], monitor.seen[i]);
+  }
+  EXPECT_GT(monitor.seen.front(), 0.0);
+  EXPECT_LT(monitor.seen.back(), 1.0);
+  EXPECT_GT(monitor.seen.back(), 0.95);
+
+  for (size_t stop_after : {1u, 10u}) {
+    RecordingMonitor stopping(stop_after);
+    std::vector<uint8_t> out(32, 0);
+    const Status stopped = scrypt(bytes(pw), bytes(salt), 12, 8, 3, out, &stopping);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "scrypt failed: aborted");
+    EXPECT_EQ(stopping.seen.size(), stop_after);
+    EXPECT_EQ(out, std::vector<uint8_t>(32, 0));
+  }
+}
+
+// A stage of a two-derivation task maps its fractions into its half.
+TEST(DerivationStage, MapsIntoItsShareAndPassesTheAnswerOn) {
+  RecordingMonitor whole(2);
+  DerivationStage second(&whole, 1, 2);
+  EXPECT_TRUE(second.proceed(0.5));
+  EXPECT_FALSE(second.proceed(0.0));
+  EXPECT_EQ(whole.seen, (std::vector<double>{0.75, 0.5}));
+  DerivationStage unwatched(nullptr, 0, 2);
+  EXPECT_TRUE(unwatched.proceed(0.5));
+}
+
 std::string core_name(const testing::TestParamInfo<ScryptCore>& info) {
   const char* const kNames[] = {"Auto", "Portable", "Sse2"};
   return kNames[static_cast<int>(info.param)];
