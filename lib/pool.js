@@ -1,38 +1,40 @@
 'use strict';
-// Runs the addons' operations on worker threads so that a key derivation
-// (about 256 MiB and most of a second) never blocks the caller's event loop.
+// Runs the operations as tasks on native threads of the session module
+// (native/boundary/tasks.h), so that a key derivation (about 256 MiB and most
+// of a second) blocks neither the caller's event loop nor libuv's thread
+// pool, and needs no worker thread (which an Electron renderer cannot start).
+// The arguments are read into native memory once, on the calling thread.
 const os = require('node:os');
-const path = require('node:path');
-const { Worker } = require('node:worker_threads');
-const { operation } = require('./operations');
-const { sealText, openText } = require('./secret-text');
-
-const workerFile = path.join(__dirname, 'worker.js');
+const { performance } = require('node:perf_hooks');
+const { loadSession } = require('./addon');
+const { optionsObject } = require('./arguments');
+const { lockAfterMsOf, signerOf } = require('./signer');
+const { taskOptions, abortError } = require('./task-options');
 
 // Memory that one derivation of a standard document takes: 128 * r * N bytes
 // with N = 2^18 and r = 8.
 const DERIVATION_BYTES = 256 * 1024 * 1024;
 
-// The operations that can run on a pool, with the number of arguments that the
-// addon fetches for each (further arguments are ignored, as by the addon).
+// The operations of a pool, with the number of arguments that each reads;
+// the options object comes right after them, and further arguments are
+// ignored, as by the synchronous functions.
 const OPERATIONS = Object.freeze({
   createWallet: 1,
   importWallet: 2,
   decryptWallet: 2,
   getWalletAddress: 1,
   changePassword: 3,
+  unlockWallet: 2,
 });
 
-// The positions of the secret arguments (passwords, key text) of each
-// operation: they travel to the worker as transferred UTF-8 bytes (see
-// secret-text.js). Documents and addresses are not secret.
-const SECRET_ARGUMENTS = Object.freeze({
-  createWallet: [0],
-  importWallet: [0, 1],
-  decryptWallet: [1],
-  getWalletAddress: [],
-  changePassword: [1, 2],
-});
+// The events of a task (native/boundary/tasks.h).
+const PROGRESS = 0;
+const RESOLVED = 1;
+const REJECTED = 2;
+const ABORTED = 3;
+
+// The fewest milliseconds between two calls of onProgress before the last.
+const PROGRESS_INTERVAL_MS = 50;
 
 // Returns the default number of threads: as many as the machine can run in
 // parallel, but no more than half of the memory that is free (or the
@@ -59,8 +61,8 @@ function checkThreads(threads) {
   return threads;
 }
 
-// Rebuilds a worker's failure as a plain Error with the addon's message and
-// code, and with the stack of the call that started the task.
+// Rebuilds a task's failure as a plain Error with the operation's message
+// and code, and with the stack of the call that started the task.
 function operationError(message, code, callSite) {
   const error = new Error(message);
   if (code !== undefined) error.code = code;
@@ -70,145 +72,114 @@ function operationError(message, code, callSite) {
 }
 
 function poolClosedError() {
-  const error = new Error('tolvane-vault: the worker pool was closed before the task finished');
+  const error = new Error('tolvane-vault: the pool was closed before the task finished');
   error.code = 'ERR_TOLVANE_POOL_CLOSED';
   return error;
 }
 
-function workerStoppedError(cause) {
-  const error = new Error('tolvane-vault: a pool worker stopped before the task finished', {
-    cause,
-  });
-  error.code = 'ERR_TOLVANE_WORKER_STOPPED';
-  return error;
+// Calls the caller's progress callback. What it throws is thrown again on its
+// own, as an uncaught exception, the way an event listener's would be: the
+// task goes on.
+function report(onProgress, fraction) {
+  try {
+    onProgress(fraction);
+  } catch (error) {
+    process.nextTick(() => {
+      throw error;
+    });
+  }
 }
 
-// Creates a pool of at most `threads` worker threads (default: see
-// defaultThreads). Workers start when tasks need them, are reused, and keep
-// the process alive only while they run a task.
+// Creates a pool that runs at most `threads` tasks at a time (default: see
+// defaultThreads). Its threads start when tasks need them and are reused;
+// only pending tasks keep the process alive.
 function createPool(options = {}) {
   if (options === null || typeof options !== 'object') {
     throw new TypeError('tolvane-vault: createPool options must be an object');
   }
   let threads = checkThreads(options.threads);
-  const workers = new Set(); // every live worker slot
-  const idle = []; // slots without a task, most recently used last
-  const queue = []; // tasks waiting for a slot
+  let session = null; // the session module, loaded with the first task
+  let tasks = null; // the native pool, made with the first task
+  const pending = new Set(); // the promises of unsettled tasks
 
   function limit() {
     if (threads === undefined) threads = defaultThreads();
     return threads;
   }
 
-  function removeSlot(slot) {
-    workers.delete(slot);
-    const at = idle.indexOf(slot);
-    if (at !== -1) idle.splice(at, 1);
-  }
-
-  function finish(slot, settle) {
-    const task = slot.task;
-    slot.task = null;
-    if (task) settle(task);
-  }
-
-  function spawn() {
-    const slot = { worker: new Worker(workerFile), task: null, closing: false };
-    slot.worker.on('message', (reply) => {
-      // Opened (and so zeroed) even when no task waits for it any more.
-      const value = reply.ok && reply.secret ? openText(reply.value) : reply.value;
-      finish(slot, (task) => {
-        if (reply.ok) task.resolve(value);
-        else task.reject(operationError(reply.message, reply.code, task.callSite));
-      });
-      if (slot.closing) return;
-      if (workers.size > limit()) {
-        removeSlot(slot);
-        slot.worker.terminate();
-      } else {
-        slot.worker.unref();
-        idle.push(slot);
-      }
-      dispatch();
-    });
-    slot.worker.on('error', (error) => {
-      removeSlot(slot);
-      finish(slot, (task) => task.reject(workerStoppedError(error)));
-      dispatch();
-    });
-    slot.worker.on('exit', () => {
-      removeSlot(slot);
-      finish(slot, (task) => task.reject(slot.closing ? poolClosedError() : workerStoppedError()));
-      dispatch();
-    });
-    workers.add(slot);
-    return slot;
-  }
-
-  function dispatch() {
-    while (queue.length > 0) {
-      let slot = idle.pop();
-      if (slot === undefined) {
-        if (workers.size >= limit()) return;
-        slot = spawn();
-      }
-      const task = queue.shift();
-      slot.task = task;
-      slot.worker.ref();
-      const secretAt = SECRET_ARGUMENTS[task.name];
-      const args = task.args.slice();
-      const transfer = [];
-      for (const at of secretAt) {
-        args[at] = sealText(args[at]);
-        transfer.push(args[at]);
-      }
-      slot.worker.postMessage({ name: task.name, args, secretAt }, transfer);
-      task.args = null;
+  function nativePool() {
+    if (tasks === null) {
+      session = loadSession();
+      tasks = session.createTaskPool(limit());
     }
+    return tasks;
   }
 
   function run(name, given, method) {
-    const args = [];
-    let allStrings = true;
-    for (let i = 0; i < OPERATIONS[name]; i++) {
-      args.push(given[i]);
-      if (typeof given[i] !== 'string') allStrings = false;
-    }
-    if (!allStrings) {
-      // The addon rejects a value that is not a string while converting the
-      // arguments, before any operation (and so any key derivation) starts.
-      // Calling it here gives exactly its message, code and, for a value whose
-      // description runs JavaScript (toJSON, a getter of `name`), its thrown
-      // value; such values could not be sent to a worker anyway.
-      try {
-        return Promise.resolve(operation(name)(...args));
-      } catch (error) {
-        return Promise.reject(error);
-      }
-    }
+    const count = OPERATIONS[name];
+    const args = Array.prototype.slice.call(given, 0, count);
     const callSite = {};
     Error.captureStackTrace(callSite, method);
-    return new Promise((resolve, reject) => {
-      queue.push({ name, args, resolve, reject, callSite });
-      dispatch();
+    const work = new Promise((resolve, reject) => {
+      const settings = optionsObject(given[count]);
+      const { signal, onProgress } = taskOptions(settings);
+      const lockAfterMs = name === 'unlockWallet' ? lockAfterMsOf(settings) : undefined;
+      const pool = nativePool();
+      let task;
+      let lastProgress = -Infinity;
+      const onAbort = () => session.abortTask(task);
+      const onEvent = (event, value, code) => {
+        if (event === PROGRESS) {
+          const now = performance.now();
+          if (now - lastProgress < PROGRESS_INTERVAL_MS) return;
+          lastProgress = now;
+          report(onProgress, value);
+          return;
+        }
+        signal?.removeEventListener('abort', onAbort);
+        if (event === RESOLVED) {
+          if (onProgress !== undefined) report(onProgress, 1);
+          resolve(name === 'unlockWallet' ? signerOf(session, value, lockAfterMs) : value);
+        } else if (event === REJECTED) {
+          reject(operationError(value ?? 'tolvane-vault: the task failed', code, callSite));
+        } else if (event === ABORTED) {
+          reject(abortError(signal));
+        } else {
+          reject(poolClosedError());
+        }
+      };
+      // Reads the arguments as the synchronous function does, and throws its
+      // error for a refused one, before anything is queued.
+      task = session.runTask(pool, name, onEvent, onProgress !== undefined, ...args);
+      if (signal !== undefined) {
+        if (signal.aborted) onAbort();
+        else signal.addEventListener('abort', onAbort, { once: true });
+      }
     });
+    pending.add(work);
+    const forget = () => pending.delete(work);
+    work.then(forget, forget);
+    return work;
   }
 
   const pool = {
-    createWallet(password) {
+    createWallet(password, options) {
       return run('createWallet', arguments, pool.createWallet);
     },
-    importWallet(privateKeyHex, password) {
+    importWallet(privateKeyHex, password, options) {
       return run('importWallet', arguments, pool.importWallet);
     },
-    decryptWallet(keystoreJson, password) {
+    decryptWallet(keystoreJson, password, options) {
       return run('decryptWallet', arguments, pool.decryptWallet);
     },
-    getWalletAddress(keystoreJson) {
+    getWalletAddress(keystoreJson, options) {
       return run('getWalletAddress', arguments, pool.getWalletAddress);
     },
-    changePassword(keystoreJson, oldPassword, newPassword) {
+    changePassword(keystoreJson, oldPassword, newPassword, options) {
       return run('changePassword', arguments, pool.changePassword);
+    },
+    unlockWallet(keystoreJson, password, options) {
+      return run('unlockWallet', arguments, pool.unlockWallet);
     },
     get threads() {
       return limit();
@@ -219,27 +190,15 @@ function createPool(options = {}) {
       }
       if (settings.threads !== undefined) {
         threads = checkThreads(settings.threads);
-        // Idle workers beyond the new size go now, busy ones when they finish.
-        while (workers.size > threads && idle.length > 0) {
-          const slot = idle.shift();
-          removeSlot(slot);
-          slot.worker.terminate();
-        }
-        dispatch();
+        if (tasks !== null) session.setTaskThreads(tasks, threads);
       }
       return { threads: limit() };
     },
     close() {
-      const pending = queue.splice(0);
-      for (const task of pending) task.reject(poolClosedError());
-      const stopping = [];
-      for (const slot of workers) {
-        slot.closing = true;
-        stopping.push(slot.worker.terminate());
-      }
-      workers.clear();
-      idle.length = 0;
-      return Promise.all(stopping).then(() => undefined);
+      if (tasks !== null) session.closeTaskPool(tasks);
+      // Every task ends soon: a queued one at once, a running derivation at
+      // its next check. Their secrets are wiped by the time this resolves.
+      return Promise.allSettled([...pending]).then(() => undefined);
     },
   };
   return pool;

@@ -15,30 +15,10 @@ const MAX_LOCK_AFTER_MS = 2 ** 31 - 1;
 
 const HEX_DIGITS = /^[0-9a-fA-F]*$/;
 
+const { codedError, received, optionsObject } = require('./arguments');
+
 // Made only by unlockWallet: `new` elsewhere is refused.
 const CONSTRUCTING = Symbol('Signer construction');
-
-function codedError(ErrorType, code, message) {
-  const error = new ErrorType(message);
-  error.code = code;
-  return error;
-}
-
-// What a rejected value was, by its type alone: never its content.
-function received(value) {
-  if (value === null) return 'Received null';
-  if (typeof value === 'function') return 'Received a function';
-  if (typeof value === 'object') {
-    let name;
-    try {
-      name = Object.getPrototypeOf(value)?.constructor?.name;
-    } catch {
-      // A proxy or a getter that throws: the error about the argument wins.
-    }
-    return typeof name === 'string' && name !== '' ? `Received an instance of ${name}` : 'Received an object';
-  }
-  return `Received type ${typeof value}`;
-}
 
 // The bytes of an ArrayBufferView (Buffer, any TypedArray, DataView) as a
 // Uint8Array over the same memory, or undefined for any other value.
@@ -99,16 +79,9 @@ function messageBytes(message) {
   return bytes;
 }
 
-// The lockAfterMs of `options`, or undefined for none.
+// The lockAfterMs of `options` (an object that optionsObject accepted), or
+// undefined for none.
 function lockAfterMsOf(options) {
-  if (options === undefined) return undefined;
-  if (options === null || typeof options !== 'object') {
-    throw codedError(
-      TypeError,
-      'ERR_INVALID_ARG_TYPE',
-      `The "options" argument must be of type object. ${received(options)}`,
-    );
-  }
   const { lockAfterMs } = options;
   if (lockAfterMs === undefined) return undefined;
   if (typeof lockAfterMs !== 'number') {
@@ -208,8 +181,13 @@ class Signer {
 // module's exports) and returns its Signer. The options are checked first,
 // before any key derivation starts.
 function unlockWallet(session, keystoreJson, password, options) {
-  const lockAfterMs = lockAfterMsOf(options);
+  const lockAfterMs = lockAfterMsOf(optionsObject(options));
   return new Signer(CONSTRUCTING, session, session.unlockSigner(keystoreJson, password), lockAfterMs);
 }
 
-module.exports = { unlockWallet };
+// The Signer of a handle that a task of `session` unlocked.
+function signerOf(session, handle, lockAfterMs) {
+  return new Signer(CONSTRUCTING, session, handle, lockAfterMs);
+}
+
+module.exports = { unlockWallet, lockAfterMsOf, signerOf };

@@ -5,9 +5,11 @@
 #include "boundary/module.h"
 #include "boundary/session_exports.h"
 #include "boundary/signer.h"
+#include "boundary/tasks.h"
 
 extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
     napi_env env, napi_value exports) {
   tolvane::register_exports(env, exports, tolvane::kSessionExports);
-  return tolvane::register_exports(env, exports, tolvane::kSignerExports);
+  tolvane::register_exports(env, exports, tolvane::kSignerExports);
+  return tolvane::register_exports(env, exports, tolvane::kTaskExports);
 }

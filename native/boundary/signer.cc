@@ -11,6 +11,7 @@
 
 #include "boundary/arguments.h"
 #include "boundary/errors.h"
+#include "boundary/handles.h"
 #include "boundary/results.h"
 #include "crypto/stack_wipe.h"
 #include "operations/session.h"
@@ -25,16 +26,8 @@ struct SignerState {
   std::optional<UnlockedWallet> wallet;
 };
 
-// A handle's type tag: a constant of this module, and the napi_env that
-// made the handle. Each registration of a module in an environment has an
-// env of its own, so a handle from another copy of the module (another
-// file), or from another registration of the same one, carries another tag
-// and is refused before anything is unwrapped from it.
-constexpr uint64_t kSignerTag = 0x96a79fc124e2b4e4;
-
-napi_type_tag signer_tag(napi_env env) {
-  return napi_type_tag{kSignerTag, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(env))};
-}
+// The kind of a signer handle (boundary/handles.h).
+constexpr uint64_t kSignerHandle = 0x96a79fc124e2b4e4;
 
 // A refusal of a call's arguments or of its handle's state, thrown with a
 // Node-style code.
@@ -73,54 +66,16 @@ void finalize_signer(napi_env /*env*/, void* data, void* /*hint*/) {
   delete static_cast<SignerState*>(data);  // an unlocked key is wiped here
 }
 
-// Makes the handle of `wallet` into *handle: the address property, the wrap
-// (which takes `wallet` over), then the tag, so that every tagged object is
-// a wrapped one.
-std::optional<CallFailure> make_handle(napi_env env, UnlockedWallet wallet, napi_value* handle) {
-  napi_status status = napi_create_object(env, handle);
-  if (status != napi_ok) return BoundaryError(status, "Failed to create the signer handle");
-  napi_value address = nullptr;
-  status = napi_create_string_utf8(env, wallet.address.data(), wallet.address.size(), &address);
-  if (status != napi_ok) {
-    return BoundaryError(status, "Failed to convert native string into a JavaScript string");
-  }
-  napi_property_descriptor property{};  // read-only: neither writable nor configurable
-  property.utf8name = "address";
-  property.value = address;
-  property.attributes = napi_enumerable;
-  status = napi_define_properties(env, *handle, 1, &property);
-  if (status != napi_ok) return BoundaryError(status, "Failed to set the signer's address");
-
-  auto* state = new SignerState{std::move(wallet)};
-  status = napi_wrap(env, *handle, state, finalize_signer, nullptr, nullptr);
-  if (status != napi_ok) {
-    delete state;  // not wrapped, so no finalizer will
-    return BoundaryError(status, "Failed to wrap the signer");
-  }
-  const napi_type_tag tag = signer_tag(env);
-  status = napi_type_tag_object(env, *handle, &tag);
-  if (status != napi_ok) return BoundaryError(status, "Failed to tag the signer");
-  return std::nullopt;
-}
-
 // The state of `value` if it is a handle that this registration made.
 std::optional<CallFailure> own_signer(napi_env env, napi_value value, SignerState** state) {
-  napi_valuetype kind = napi_undefined;
-  napi_status status = napi_typeof(env, value, &kind);
-  if (status != napi_ok) return BoundaryError(status, std::string());
-  bool tagged = false;
-  if (kind == napi_object) {
-    const napi_type_tag tag = signer_tag(env);
-    status = napi_check_object_type_tag(env, value, &tag, &tagged);
-    if (status != napi_ok) return BoundaryError(status, std::string());
+  void* data = nullptr;
+  if (std::optional<BoundaryError> failure = handle_data(env, value, kSignerHandle, &data)) {
+    return std::move(*failure);
   }
-  if (!tagged) {
+  if (data == nullptr) {
     return type_refusal(
         "The \"signer\" argument must be a signer that this module made in this environment");
   }
-  void* data = nullptr;
-  status = napi_unwrap(env, value, &data);
-  if (status != napi_ok) return BoundaryError(status, "Failed to unwrap the signer");
   *state = static_cast<SignerState*>(data);
   return std::nullopt;
 }
@@ -177,8 +132,9 @@ napi_value unlock_signer(napi_env env, napi_callback_info info) noexcept {
     return nullptr;
   }
   napi_value handle = nullptr;
-  if (std::optional<CallFailure> failure = make_handle(env, std::move(unlocked).value(), &handle)) {
-    throw_failure(env, std::move(*failure));
+  if (std::optional<BoundaryError> failure =
+          make_signer_handle(env, std::move(unlocked).value(), &handle)) {
+    deliver(env, std::move(*failure));
     return nullptr;
   }
   return handle;
@@ -241,6 +197,30 @@ napi_value lock_signer(napi_env env, napi_callback_info info) noexcept {
 }
 
 }  // namespace
+
+std::optional<BoundaryError> make_signer_handle(napi_env env, UnlockedWallet wallet,
+                                                napi_value* handle) {
+  napi_status status = napi_create_object(env, handle);
+  if (status != napi_ok) return BoundaryError(status, "Failed to create the signer handle");
+  napi_value address = nullptr;
+  status = napi_create_string_utf8(env, wallet.address.data(), wallet.address.size(), &address);
+  if (status != napi_ok) {
+    return BoundaryError(status, "Failed to convert native string into a JavaScript string");
+  }
+  napi_property_descriptor property{};  // read-only: neither writable nor configurable
+  property.utf8name = "address";
+  property.value = address;
+  property.attributes = napi_enumerable;
+  status = napi_define_properties(env, *handle, 1, &property);
+  if (status != napi_ok) return BoundaryError(status, "Failed to set the signer's address");
+
+  if (std::optional<BoundaryError> failure =
+          adopt_handle(env, *handle, new SignerState{std::move(wallet)}, finalize_signer,
+                       kSignerHandle, "the signer")) {
+    return std::move(*failure);
+  }
+  return std::nullopt;
+}
 
 constexpr std::array<ExportEntry, 4> kSignerExports = {{
     {"unlockSigner", "unlock_signer", 0, {}, nullptr, unlock_signer},

@@ -4,9 +4,14 @@
 // package on them.
 #pragma once
 
-#include <array>
+#include <node_api.h>
 
+#include <array>
+#include <optional>
+
+#include "boundary/errors.h"
 #include "boundary/module.h"
+#include "operations/session.h"
 
 namespace tolvane {
 
@@ -44,5 +49,12 @@ namespace tolvane {
 // returns. Constant-initialised: complete before the host first calls the
 // module entry.
 extern const std::array<ExportEntry, 4> kSignerExports;
+
+// Makes into *handle the signer handle of `wallet` as unlockSigner returns it:
+// the address property, then the wrap that takes `wallet` over, then the
+// tag. Returns no error, or the failed call's; the key is wiped either way
+// when nothing holds it.
+std::optional<BoundaryError> make_signer_handle(napi_env env, UnlockedWallet wallet,
+                                                napi_value* handle);
 
 }  // namespace tolvane

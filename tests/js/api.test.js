@@ -19,7 +19,16 @@ test('require gives the addon functions themselves, then changePassword, unlockW
   for (const name of EXPORT_NAMES) assert.strictEqual(vault[name], addon[name], name);
   assert.deepStrictEqual(
     Object.keys(vault.promises).filter((key) => typeof vault.promises[key] === 'function'),
-    ['createWallet', 'importWallet', 'decryptWallet', 'getWalletAddress', 'changePassword', 'configure', 'close'],
+    [
+      'createWallet',
+      'importWallet',
+      'decryptWallet',
+      'getWalletAddress',
+      'changePassword',
+      'unlockWallet',
+      'configure',
+      'close',
+    ],
   );
 });
 

@@ -41,6 +41,12 @@ const cheapDocument = JSON.stringify(
   sealDocument({ plaintext: Buffer.from(keyHex, 'hex'), password, n: 1024 }),
 );
 
+// A document of the standard cost, for a derivation that runs long enough to
+// be stopped halfway.
+const standardDocument = JSON.stringify(
+  sealDocument({ plaintext: Buffer.from(keyHex, 'hex'), password, n: 2 ** 18 }),
+);
+
 function derivedKey(document, secret) {
   const { n, r, p, dklen, salt } = JSON.parse(document).crypto.kdfparams;
   return crypto.scryptSync(secret, Buffer.from(salt, 'hex'), dklen, { N: n, r, p, maxmem: 2 ** 30 });
@@ -118,6 +124,7 @@ const CALLS = [
   { call: 'decryptWalletWrong', typed: wrongPassword, document: cheapDocument, refused: true },
   { call: 'promisesDecryptWallet', typed: password, document: cheapDocument },
   { call: 'promisesImportWallet', typed: password },
+  { call: 'promisesDecryptWalletAborted', typed: password, document: standardDocument, refused: true },
 ];
 
 // The forms of each secret that the scan looks for after a call.

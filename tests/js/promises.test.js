@@ -17,15 +17,15 @@ const { promises } = vault;
 test('results equal the synchronous ones', async () => {
   assert.strictEqual(await promises.decryptWallet(DOCUMENT_TEXT, 'pw'), `0x${KEY}`);
   assert.strictEqual(await promises.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
-  // Arguments beyond those the operation takes are ignored, as by the addon,
-  // even values that could not be sent to a worker.
+  // Arguments beyond those the operation takes and its options are ignored,
+  // as by the addon.
   assert.strictEqual(
-    await promises.getWalletAddress(DOCUMENT_TEXT, () => {}, Symbol('extra')),
+    await promises.getWalletAddress(DOCUMENT_TEXT, undefined, () => {}, Symbol('extra')),
     ADDRESS,
   );
 });
 
-test('passwords reach the worker byte for byte', async () => {
+test('passwords reach the native threads byte for byte', async () => {
   // A leading BOM, a NUL, non-ASCII text and a lone surrogate (which the
   // addon, like Buffer.from, turns into U+FFFD).
   const password = '\ufeffp\u00e4\u0000ss \u{1f511} \ud800';
@@ -94,7 +94,7 @@ test('rejections carry the same message and code as the synchronous throw', asyn
   }
 });
 
-test('a rejection from a worker has the caller in its stack', async () => {
+test('a rejection from a task has the caller in its stack', async () => {
   const error = await promises.decryptWallet(DOCUMENT_TEXT, 'wrong').catch((e) => e);
   assert.strictEqual(error.code, 'GenericFailure');
   assert.ok(error.stack.startsWith(`Error: ${error.message}\n`), error.stack);
@@ -118,7 +118,7 @@ test('an Error thrown while describing a document is the rejection itself', asyn
 });
 
 test('the work runs while the main thread keeps turning its event loop', async () => {
-  // Fast enough for a test, slow enough (n = 2^16) that a worker answers
+  // Fast enough for a test, slow enough (n = 2^16) that a pool thread answers
   // after many turns of the loop; on the main thread it would answer after none.
   const slow = JSON.stringify(sealDocument({ plaintext: Buffer.from(KEY, 'hex'), n: 2 ** 16 }));
   let turns = 0;
@@ -163,17 +163,17 @@ test('close rejects queued work and the pool starts again afterwards', async () 
   await pool.close();
   const [running, queued] = await outcomes;
   assert.strictEqual(queued.reason.code, 'ERR_TOLVANE_POOL_CLOSED');
-  // The running task either finished before the worker stopped or was cut off.
+  // The running task either finished before close or was stopped.
   if (running.status === 'fulfilled') assert.strictEqual(running.value, `0x${KEY}`);
   else assert.strictEqual(running.reason.code, 'ERR_TOLVANE_POOL_CLOSED');
   assert.strictEqual(await pool.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
   await pool.close();
 });
 
-test('a pending promise keeps the process alive and idle workers do not', () => {
-  // The child neither exits nor closes the pool: it ends only if the workers
-  // are unreferenced once idle, and it prints only if they were referenced
-  // while the task ran.
+test('a pending promise keeps the process alive and idle threads do not', () => {
+  // The child neither exits nor closes the pool: it ends only if idle threads
+  // hold nothing of the event loop, and it prints only if the task held it
+  // while it ran.
   const script = `require(${JSON.stringify(root)}).promises
     .decryptWallet(process.argv[1], 'pw').then((key) => process.stdout.write(key));`;
   const child = spawnSync(process.execPath, ['-e', script, DOCUMENT_TEXT], {

@@ -32,6 +32,18 @@ const calls = {
   promisesDecryptWallet: async () => {
     await require(root).promises.decryptWallet(document, secrets.password());
   },
+  // Stopped while deriving: the password was read into native memory and
+  // must be wiped there all the same.
+  promisesDecryptWalletAborted: async () => {
+    const controller = new AbortController();
+    const work = require(root).promises.decryptWallet(document, secrets.password(), {
+      signal: controller.signal,
+      onProgress: () => controller.abort(),
+    });
+    await work.catch((error) => {
+      if (error.name !== 'AbortError') throw error;
+    });
+  },
   // The new password is the scan's second secret text.
   changePassword: () =>
     require(root).changePassword(document, secrets.password(), secrets.wrongPassword()),

@@ -423,6 +423,56 @@ napi_status napi_check_object_type_tag(napi_env env, napi_value, const napi_type
   return napi_generic_failure;
 }
 
+// The task functions' calls: present so that the session module loads, and
+// failing, since no test drives tasks through this host.
+napi_status napi_create_double(napi_env env, double, napi_value*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_create_int32(napi_env env, int32_t, napi_value*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_get_value_double(napi_env env, napi_value, double*) {
+  FAKE_ENTER(env);
+  return napi_number_expected;
+}
+
+napi_status napi_get_value_bool(napi_env env, napi_value, bool*) {
+  FAKE_ENTER(env);
+  return napi_boolean_expected;
+}
+
+napi_status napi_add_env_cleanup_hook(napi_env env, void (*)(void*), void*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_remove_env_cleanup_hook(napi_env env, void (*)(void*), void*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_create_threadsafe_function(napi_env env, napi_value, napi_value, napi_value,
+                                            size_t, size_t, void*, napi_finalize, void*,
+                                            napi_threadsafe_function_call_js,
+                                            napi_threadsafe_function*) {
+  FAKE_ENTER(env);
+  return napi_generic_failure;
+}
+
+napi_status napi_call_threadsafe_function(napi_threadsafe_function, void*,
+                                          napi_threadsafe_function_call_mode) {
+  return napi_generic_failure;
+}
+
+napi_status napi_release_threadsafe_function(napi_threadsafe_function,
+                                             napi_threadsafe_function_release_mode) {
+  return napi_generic_failure;
+}
+
 napi_status napi_is_typedarray(napi_env env, napi_value, bool* result) {
   FAKE_ENTER(env);
   *result = false;

@@ -1,0 +1,60 @@
+// The session module's task functions: the operations run on native threads
+// (boundary/task_pool.h) and report back to JavaScript through a thread-safe
+// function, so a derivation blocks neither the JavaScript thread nor libuv's
+// thread pool. lib/pool.js builds the package's promises on them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "boundary/arguments.h"
+#include "boundary/module.h"
+
+namespace tolvane {
+
+// The functions, registered with register_exports, each with a callback of
+// its own:
+//
+//   createTaskPool(threads) -> pool handle
+//     A pool that runs at most `threads` (a number, at least 1) tasks at a
+//     time. Its threads start as tasks need them; collecting the handle, or
+//     the end of the environment, stops its tasks and joins its threads.
+//   setTaskThreads(pool, threads) -> undefined
+//   runTask(pool, name, onEvent, wantsProgress, arg0, arg1, arg2) -> task handle
+//     Reads the task's arguments (as many as its kind takes, each as the
+//     synchronous function of the same name reads it: a rejected argument
+//     throws that function's error), then queues the task. `onEvent` is
+//     later called on the JavaScript thread as onEvent(event, value, code):
+//       0 progress:  value the fraction done, in [0, 1) (only when
+//                    wantsProgress; at most every 50 ms)
+//       1 resolved:  value the result (a string, or a signer handle)
+//       2 rejected:  value the operation's failure message, code its code
+//       3 aborted:   abortTask was called before the result was delivered
+//       4 closed:    closeTaskPool was called before it was delivered
+//     Exactly one of events 1 to 4 comes, last. Until it does, the task keeps
+//     the event loop alive.
+//   abortTask(task) -> undefined
+//     Stops the task: a queued one never runs, a running derivation stops
+//     at its next check (about a millisecond) and wipes what it holds.
+//   closeTaskPool(pool) -> undefined
+//     Stops every queued and running task of the pool as abortTask does,
+//     with event 4; the pool takes new tasks as before.
+// Misused arguments (not a handle of this module and environment, an unknown
+// task name, a threads count below 1) throw a TypeError with code
+// ERR_INVALID_ARG_TYPE or ERR_INVALID_ARG_VALUE.
+extern const std::array<ExportEntry, 5> kTaskExports;
+
+// What runTask reads for a task of one kind: its name, and its arguments as
+// the synchronous function of the same name reads them.
+struct TaskArguments {
+  const char* name;
+  std::size_t count;
+  std::array<Disclosure, kMaxArguments> disclosure;
+};
+
+// The arguments of every task kind, for tests to compare with the export
+// tables.
+std::span<const TaskArguments> task_arguments();
+
+}  // namespace tolvane
