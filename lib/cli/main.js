@@ -11,7 +11,7 @@ const { gatherSecrets, readAll } = require('./inputs');
 const { checkKeyText, withoutKeyText } = require('./key-text');
 const { checkOutputPath } = require('./output-path');
 const { PromptCancelled } = require('./prompt');
-const { withSpinner } = require('./spinner');
+const { withProgress } = require('./progress-bar');
 const { UsageError } = require('./usage-error');
 const { writeFileAtomic } = require('./write-file');
 
@@ -218,7 +218,10 @@ const RUN = {
   async create({ values }) {
     if (values.out !== undefined) checkOutputPath(values.out, values.force);
     const { password } = await gatherSecrets([newPassword(values)], { command: 'create' });
-    deliverDocument(await withSpinner(DERIVING, vault.promises.createWallet(password)), values);
+    deliverDocument(
+      await withProgress(DERIVING, (onProgress) => vault.promises.createWallet(password, { onProgress })),
+      values,
+    );
   },
 
   async import({ values }) {
@@ -237,7 +240,9 @@ const RUN = {
     );
     let document;
     try {
-      document = await withSpinner(DERIVING, vault.promises.importWallet(key, password));
+      document = await withProgress(DERIVING, (onProgress) =>
+        vault.promises.importWallet(key, password, { onProgress }),
+      );
     } catch (error) {
       throw withoutKeyText(error);
     }
@@ -266,7 +271,9 @@ const RUN = {
       );
     }
     const { document, password } = await documentAndPassword('decrypt', source, values);
-    const key = await withSpinner(DERIVING, vault.promises.decryptWallet(document, password));
+    const key = await withProgress(DERIVING, (onProgress) =>
+      vault.promises.decryptWallet(document, password, { onProgress }),
+    );
     process.stdout.write(`${key}\n`);
   },
 
@@ -293,9 +300,8 @@ const RUN = {
       ],
       { command: 'passwd' },
     );
-    const rewritten = await withSpinner(
-      DERIVING,
-      vault.promises.changePassword(document, password, changed),
+    const rewritten = await withProgress(DERIVING, (onProgress) =>
+      vault.promises.changePassword(document, password, changed, { onProgress }),
     );
     writeFileAtomic(file, `${rewritten}\n`, { force: true });
     if (process.stderr.isTTY) process.stderr.write(`Rewrote ${file} under the new password\n`);
@@ -308,7 +314,9 @@ const RUN = {
       throw new UsageError('sign needs exactly one of --message TEXT and --digest HEX', 'sign');
     }
     const { document, password } = await documentAndPassword('sign', source, values);
-    const signer = vault.unlockWallet(document, password);
+    const signer = await withProgress(DERIVING, (onProgress) =>
+      vault.promises.unlockWallet(document, password, { onProgress }),
+    );
     try {
       const signature =
         values.digest !== undefined

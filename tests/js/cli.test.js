@@ -372,6 +372,12 @@ test(
     assert.strictEqual(created.status, 0, created.screen);
     assert.ok(!created.screen.includes(typed), created.screen);
     assert.ok(created.screen.includes(`Wrote ${out} (address ${ADDRESS})`), created.screen);
+    // Sealing (N = 2^18) draws a progress bar, up to 100% and then erased.
+    const bars = [...created.screen.matchAll(/\[([#.]{24})\] +(\d+)% (\d+\.\d) s  Deriving the key/g)];
+    assert.ok(bars.length >= 2, created.screen);
+    assert.strictEqual(bars.at(-1)[2], '100');
+    assert.strictEqual(bars.at(-1)[1], '#'.repeat(24));
+    assert.ok(Number(bars[0][2]) < 100, created.screen);
     assert.strictEqual(openDocument(fs.readFileSync(out, 'utf8'), typed), KEY);
 
     const mismatch = file('mismatch.json');
