@@ -1,10 +1,15 @@
-// promises.decryptWallet on standard documents (N = 2^18, r = 8, p = 1):
-// the event loop's delay while 8 calls run on the worker pool, and the time of
-// 8 concurrent calls against one call, alternating in one process. For
+// promises.decryptWallet on standard documents (N = 2^18, r = 8, p = 1),
+// alternating in one process: the time of 8 concurrent calls against one
+// call; the event loop's delay and the latency of small file reads while the
+// 8 run on the pool's threads; how soon an abort stops a derivation; and, in
+// a fresh child process, the peak memory of 8 concurrent calls. For
 // contrast, the delay that one synchronous decryptWallet causes.
 'use strict';
+const fs = require('node:fs');
 const os = require('node:os');
-const { monitorEventLoopDelay } = require('node:perf_hooks');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { monitorEventLoopDelay, performance } = require('node:perf_hooks');
 const vault = require('..');
 const { median, printTable } = require('./common.js');
 const { STANDARD_PASSWORD: PASSWORD } = require('../fixtures/standard-cost.js');
@@ -24,22 +29,77 @@ async function measure(work) {
   return { ms, p99: histogram.percentile(99) / 1e6, max: histogram.max / 1e6 };
 }
 
+// Reads a small file over and over until `done` settles; resolves with the
+// latency of each read in ms.
+async function readLatencies(done) {
+  const file = path.join(__dirname, '..', 'package.json');
+  let finished = false;
+  done.then(() => (finished = true));
+  const latencies = [];
+  while (!finished) {
+    const start = performance.now();
+    await fs.promises.readFile(file);
+    latencies.push(performance.now() - start);
+  }
+  return latencies;
+}
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+// The time from abort() to the rejection, for a derivation stopped after
+// about a third of its work.
+async function abortLatency(document) {
+  const controller = new AbortController();
+  let aborted = 0;
+  const work = vault.promises.decryptWallet(document, PASSWORD, {
+    signal: controller.signal,
+    onProgress: (fraction) => {
+      if (aborted === 0 && fraction > 0.3) {
+        aborted = performance.now();
+        controller.abort();
+      }
+    },
+  });
+  await work.catch(() => {});
+  return performance.now() - aborted;
+}
+
+// In a fresh process (--memory CALLS [THREADS]): the peak resident memory of
+// `calls` concurrent opens on the default pool, resized to `threads` if
+// given, printed as JSON.
+async function memoryChild(calls, threads) {
+  if (threads) vault.promises.configure({ threads });
+  const document = vault.createWallet(PASSWORD);
+  const before = process.memoryUsage().rss;
+  await Promise.all(Array.from({ length: calls }, () => vault.promises.decryptWallet(document, PASSWORD)));
+  const peak = process.resourceUsage().maxRSS * 1024;
+  console.log(JSON.stringify({ before, peak, threads: vault.promises.threads }));
+}
+
 async function main() {
   const documents = await Promise.all(
     Array.from({ length: CALLS }, () => vault.promises.createWallet(PASSWORD)),
   );
-  // Warm-up: every worker started, each has run one derivation.
+  // Warm-up: every thread started, each has run one derivation.
   await Promise.all(documents.map((document) => vault.promises.decryptWallet(document, PASSWORD)));
 
   const one = [];
   const eight = [];
+  const reads = [];
+  const aborts = [];
   for (let round = 0; round < ROUNDS; round++) {
     one.push(await measure(() => vault.promises.decryptWallet(documents[0], PASSWORD)));
     eight.push(
-      await measure(() =>
-        Promise.all(documents.map((document) => vault.promises.decryptWallet(document, PASSWORD))),
-      ),
+      await measure(async () => {
+        const opens = Promise.all(documents.map((document) => vault.promises.decryptWallet(document, PASSWORD)));
+        reads.push(...(await readLatencies(opens)));
+        await opens;
+      }),
     );
+    aborts.push(await abortLatency(documents[0]));
   }
   // The synchronous call blocks the loop for its whole duration; the
   // histogram's timer can only fire after it, so its maximum shows the block.
@@ -69,13 +129,43 @@ async function main() {
   console.log(
     `| event-loop delay p99 during ${CALLS} calls | ${p99.toFixed(1)} ms (worst round ${worstP99.toFixed(1)} ms; limit 20 ms) |`,
   );
+  const readP99 = percentile(reads, 99);
+  console.log(
+    `| fs.promises.readFile of a small file during ${CALLS} calls, p99 | ${readP99.toFixed(2)} ms (${reads.length} reads, median ${median(reads).toFixed(2)} ms; limit 50 ms) |`,
+  );
+  console.log(`| abort() to rejection, halfway through a derivation | ${median(aborts).toFixed(1)} ms (worst ${Math.max(...aborts).toFixed(1)} ms; limit 20 ms) |`);
+  const mib = (bytes) => (bytes / 2 ** 20).toFixed(0);
+  // The limit counts 256 MiB for each derivation that can run at once.
+  const memoryRuns = [undefined, 2].map((threads) => {
+    const args = [__filename, '--memory', String(CALLS), ...(threads ? [String(threads)] : [])];
+    const run = JSON.parse(execFileSync(process.execPath, args, { encoding: 'utf8' }));
+    const running = Math.min(run.threads, CALLS);
+    run.limit = running * 256 * 2 ** 20 + 64 * 2 ** 20;
+    console.log(
+      `| peak memory of ${CALLS} concurrent calls, fresh process, ${run.threads} threads | ${mib(run.peak)} MiB (${mib(run.before)} MiB before; limit ${running} x 256 + 64 = ${mib(run.limit)} MiB) |`,
+    );
+    return run;
+  });
   console.log(
     `| event-loop delay max, one synchronous decryptWallet | ${blocking.max.toFixed(0)} ms |`,
   );
   await throughput(documents[0]);
-  if (worstP99 >= 20) {
-    console.error(`event-loop delay p99 ${worstP99.toFixed(1)} ms is not under 20 ms`);
-    process.exitCode = 1;
+  const failures = [
+    [worstP99 >= 20, `event-loop delay p99 ${worstP99.toFixed(1)} ms is not under 20 ms`],
+    [readP99 >= 50, `readFile p99 ${readP99.toFixed(1)} ms is not under 50 ms`],
+    ...memoryRuns.map((run) => [
+      run.peak > run.limit,
+      `peak memory ${mib(run.peak)} MiB with ${run.threads} threads is over ${mib(run.limit)} MiB`,
+    ]),
+  ];
+  if (os.availableParallelism() >= CALLS) {
+    failures.push([eightMs > 1.5 * oneMs, `${CALLS} calls took ${(eightMs / oneMs).toFixed(2)} x one call, over 1.5`]);
+  }
+  for (const [failed, message] of failures) {
+    if (failed) {
+      console.error(message);
+      process.exitCode = 1;
+    }
   }
 }
 
@@ -96,11 +186,11 @@ async function throughput(document) {
     single ??= perSecond;
     rows.push([threads, perSecond.toFixed(2), (perSecond / single).toFixed(2)]);
   }
-  printTable('Throughput of decryptWallet on worker pools (median of 3 batches of 2 x threads calls)',
+  printTable('Throughput of decryptWallet on pools (median of 3 batches of 2 x threads calls)',
     ['threads', 'operations/s', 'scaling vs 1 thread'], rows);
 }
 
-main().catch((error) => {
+(process.argv[2] === '--memory' ? memoryChild(Number(process.argv[3]), Number(process.argv[4])) : main()).catch((error) => {
   console.error(error);
   process.exitCode = 1;
 });

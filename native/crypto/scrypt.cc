@@ -68,19 +68,23 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   const std::optional<size_t> mixing_size = checked_product(block_size, p);
   if (!array_size || !mixing_size) return out_of_memory();
   const size_t scratch_size = 2 * block_size;
-  // One mapping holds the working array V, then the mixing buffer B and the
-  // block-mix scratch: all of it is derived from the password, so all of it
-  // stays out of core dumps and forked children. V's size is a multiple of
-  // 128, so B and the scratch stay 64-byte aligned after it.
+  // Two mappings: the working array V, then the mixing buffer B and the
+  // block-mix scratch. All of it is derived from the password, so all of it
+  // stays out of core dumps and forked children. Apart, V keeps its exact
+  // size (a whole number of huge pages for N = 2^18), where the few KiB of B
+  // after it would cost another 2 MiB huge page of memory per derivation.
   const std::optional<size_t> buffer_size = checked_sum(*mixing_size, scratch_size);
   if (!buffer_size) return out_of_memory();
-  const std::optional<size_t> total_size = checked_sum(*array_size, *buffer_size);
-  if (!total_size) return out_of_memory();
-  const std::optional<ScryptArray> region = scrypt_array_map(*total_size);
+  const std::optional<ScryptArray> region = scrypt_array_map(*array_size);
   if (!region) return out_of_memory();
+  const std::optional<ScryptArray> buffers = scrypt_array_map(*buffer_size);
+  if (!buffers) {
+    scrypt_array_unmap(*region);
+    return out_of_memory();
+  }
 
   auto* array = static_cast<uint32_t*>(region->base);
-  uint8_t* buffer = static_cast<uint8_t*>(region->base) + *array_size;
+  uint8_t* buffer = static_cast<uint8_t*>(buffers->base);
   uint8_t* mixing = buffer;
   auto* scratch = reinterpret_cast<uint32_t*>(buffer + *mixing_size);
 
@@ -98,6 +102,7 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
   // V is only unmapped (the reason is at scrypt_array_unmap).
   secure_wipe(buffer, *buffer_size);
+  scrypt_array_unmap(*buffers);
   scrypt_array_unmap(*region);
   if (!completed) return fail("scrypt failed: aborted");
   return {};

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -17,6 +18,10 @@
 namespace tolvane {
 namespace {
 
+// How many working arrays are mapped in the process now (derivations running
+// on several threads at once).
+std::atomic<unsigned> mapped_arrays{0};
+
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 // Transparent huge pages: the random reads of the second ROMix phase touch
 // the whole array, and with 4 KiB pages nearly every read misses the TLB and
@@ -26,7 +31,7 @@ constexpr size_t kHugePageSize = size_t{2} << 20;
 // Maps `size` bytes (a multiple of kHugePageSize) on a huge-page boundary, by
 // mapping one huge page more and trimming the misaligned head and the tail.
 // Returns nullptr if the mapping is refused.
-void* map_huge_aligned(size_t size) {
+void* map_huge_aligned(size_t size, bool alone) {
   if (size > SIZE_MAX - kHugePageSize) return nullptr;
   const size_t padded = size + kHugePageSize;
   void* mapping = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -44,12 +49,16 @@ void* map_huge_aligned(size_t size) {
   // instead of one huge-page fault at a time between blocks of the first
   // ROMix phase. Under a hypervisor that reclaims freed guest memory this
   // pass also takes the host's faults, which cost far less in one run than
-  // spread over the derivation. It runs on the calling thread: the addon
-  // starts no threads of its own. Kernels before 5.14 refuse it; the pages
-  // are then faulted in on first use. ENOMEM means the memory is
-  // not there to be had: faulting it in later would only bring the kernel's
-  // out-of-memory killer, so the call fails here instead.
-  if (madvise(base, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+  // spread over the derivation. Only for a derivation that runs alone: the
+  // pass holds the process's memory-map lock for its whole length, so that
+  // concurrent derivations, whose own mapping and unmapping must wait for
+  // it, would queue behind one another (eight at once took 2.5 to 3.6 times
+  // one, against 1.1 to 1.5 when each faults its pages in as it goes).
+  // Kernels before 5.14 refuse it; the pages are then faulted in on first
+  // use. ENOMEM means the memory is not there to be had: faulting it in
+  // later would only bring the kernel's out-of-memory killer, so the call
+  // fails here instead.
+  if (alone && madvise(base, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
     munmap(base, size);
     return nullptr;
   }
@@ -58,14 +67,13 @@ void* map_huge_aligned(size_t size) {
 }
 #endif
 
-}  // namespace
-
-std::optional<ScryptArray> scrypt_array_map(size_t size) {
+// Maps the array; `alone` says no other is mapped in the process now.
+std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size >= kHugePageSize) {
     if (size > SIZE_MAX - (kHugePageSize - 1)) return std::nullopt;
     const size_t rounded = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    void* base = map_huge_aligned(rounded);
+    void* base = map_huge_aligned(rounded, alone);
     if (base == nullptr) return std::nullopt;
     return ScryptArray{base, size, base, rounded};
   }
@@ -83,6 +91,15 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
   return ScryptArray{mapping, size, mapping, size};
 }
 
+}  // namespace
+
+std::optional<ScryptArray> scrypt_array_map(size_t size) {
+  const bool alone = mapped_arrays.fetch_add(1) == 0;
+  std::optional<ScryptArray> array = map_array(size, alone);
+  if (!array) mapped_arrays.fetch_sub(1);
+  return array;
+}
+
 // munmap hands the anonymous pages back to the kernel, which zeroes every page
 // before it maps it anywhere again, so a wipe here would only repeat that, at
 // a cost of 10 ms for the 256 MiB of N = 2^18 (a memset; 2% of a 467 ms
@@ -90,6 +107,9 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
 // are out of core dumps and forked children (keep_pages_private); a reader of
 // /proc/PID/mem needs ptrace rights over the process, which would equally
 // read the password and the locked key while the call runs.
-void scrypt_array_unmap(const ScryptArray& array) { munmap(array.mapping, array.mapped_size); }
+void scrypt_array_unmap(const ScryptArray& array) {
+  munmap(array.mapping, array.mapped_size);
+  mapped_arrays.fetch_sub(1);
+}
 
 }  // namespace tolvane
