@@ -44,12 +44,10 @@ export type StatusCode =
   | 'NoExternalBuffersAllowed'
   | 'Unknown';
 
-/** Codes of the errors that only a worker pool produces. */
+/** Codes of the errors that only a pool produces. */
 export type PoolErrorCode =
   /** The pool was closed while the task was queued or running. */
-  | 'ERR_TOLVANE_POOL_CLOSED'
-  /** The worker thread that ran the task stopped before answering. */
-  | 'ERR_TOLVANE_WORKER_STOPPED';
+  'ERR_TOLVANE_POOL_CLOSED';
 
 /**
  * The error that every function throws (and every promise rejects with): a
@@ -300,56 +298,92 @@ export function unlockWallet(
  */
 export function hardenProcess(): undefined;
 
-/** Settings of a worker pool. */
+/** Settings of a pool. */
 export interface PoolOptions {
   /**
-   * The largest number of worker threads, a positive integer. Default: the
-   * smaller of `os.availableParallelism()` and the number of 256 MiB
-   * derivations that half of the free memory (or of the process's memory
-   * limit, if lower) holds; at least 1. Computed when first needed.
+   * The most tasks that run at once, each on a native thread of its own, a
+   * positive integer. Default: the smaller of `os.availableParallelism()`
+   * and the number of 256 MiB derivations that half of the free memory (or
+   * of the process's memory limit, if lower) holds; at least 1. Computed when
+   * first needed.
    */
   threads?: number;
 }
 
 /**
- * The five operations on worker threads. Each returns a promise that
+ * The last argument of every promise of a pool. Anything but an object (or
+ * undefined) rejects with a `TypeError`, code `ERR_INVALID_ARG_TYPE`, and so
+ * does a `signal` or `onProgress` of the wrong type.
+ */
+export interface TaskOptions {
+  /**
+   * Aborting stops the task: a queued one never runs, a running key
+   * derivation stops at its next check (about a millisecond of work) and
+   * wipes what it holds. The promise then rejects with a `DOMException`
+   * named `AbortError` whose `cause` is `signal.reason`. A signal that is
+   * already aborted rejects at once, after the arguments are checked.
+   */
+  signal?: AbortSignal;
+  /**
+   * Called on the JavaScript thread with the share of the key derivation
+   * done: rising numbers from 0 to 1, at most every 50 ms, and exactly 1
+   * once, just before the promise resolves. A password change's two
+   * derivations are the two halves. What it throws is rethrown as an
+   * uncaught exception; the task goes on.
+   */
+  onProgress?: (fraction: number) => void;
+}
+
+/**
+ * The operations on native threads of the session module: neither the
+ * calling thread nor libuv's thread pool is blocked, and no `Worker` is
+ * needed (they work in an Electron renderer). Each returns a promise that
  * resolves with what the synchronous function returns, or rejects with an
  * `Error` that has the same `message` and `code` as the synchronous function
- * would throw. The methods need no `this` and can be destructured.
+ * would throw, with the caller in its stack. Secret arguments are read once,
+ * on the calling thread, into native memory that is wiped after use. The
+ * methods need no `this` and can be destructured.
  *
- * Workers start when a task needs one, are reused, and keep the process alive
- * only while a task is queued or running.
+ * Threads start when a task needs one and are reused; only a queued or
+ * running task keeps the process alive.
  */
 export interface VaultPool {
-  /** {@link createWallet} on a worker thread. */
-  createWallet(password: string): Promise<KeystoreJson>;
-  /** {@link importWallet} on a worker thread. */
-  importWallet(privateKeyHex: string, password: string): Promise<KeystoreJson>;
-  /** {@link decryptWallet} on a worker thread. */
-  decryptWallet(keystoreJson: KeystoreJson, password: string): Promise<string>;
-  /** {@link getWalletAddress} on a worker thread. */
-  getWalletAddress(keystoreJson: KeystoreJson): Promise<string>;
-  /** {@link changePassword} on a worker thread. */
+  /** {@link createWallet} on the pool. */
+  createWallet(password: string, options?: TaskOptions): Promise<KeystoreJson>;
+  /** {@link importWallet} on the pool. */
+  importWallet(privateKeyHex: string, password: string, options?: TaskOptions): Promise<KeystoreJson>;
+  /** {@link decryptWallet} on the pool. */
+  decryptWallet(keystoreJson: KeystoreJson, password: string, options?: TaskOptions): Promise<string>;
+  /** {@link getWalletAddress} on the pool (no key derivation: no progress but the final 1). */
+  getWalletAddress(keystoreJson: KeystoreJson, options?: TaskOptions): Promise<string>;
+  /** {@link changePassword} on the pool. */
   changePassword(
     keystoreJson: KeystoreJson,
     oldPassword: string,
     newPassword: string,
+    options?: TaskOptions,
   ): Promise<KeystoreJson>;
-  /** The largest number of worker threads (computes the default if unset). */
+  /** {@link unlockWallet} on the pool; `lockAfterMs` goes in the same options. */
+  unlockWallet(
+    keystoreJson: KeystoreJson,
+    password: string,
+    options?: TaskOptions & UnlockOptions,
+  ): Promise<Signer>;
+  /** The most tasks that run at once (computes the default if unset). */
   readonly threads: number;
   /**
-   * Changes the pool's settings; takes effect at once for new tasks. Surplus
-   * idle workers stop now, busy ones once their task ends.
+   * Changes the pool's settings; takes effect at once for tasks that start
+   * afterwards. Running tasks go on.
    * @returns The settings now in force.
    * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not a
    *   positive integer.
    */
   configure(options: PoolOptions): Required<PoolOptions>;
   /**
-   * Stops every worker. Queued and running tasks reject with code
-   * `ERR_TOLVANE_POOL_CLOSED` (a running derivation finishes first, as native
-   * code cannot be interrupted). The pool stays usable: a later task starts
-   * new workers.
+   * Stops every queued and running task, as an abort does; they reject with
+   * code `ERR_TOLVANE_POOL_CLOSED` (one that finished first resolves).
+   * Resolves once all of them have settled, their secrets wiped. The pool
+   * stays usable for later tasks.
    */
   close(): Promise<void>;
 }
