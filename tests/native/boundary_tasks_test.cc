@@ -2,6 +2,7 @@
 // synchronous function of the same name does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -118,8 +119,7 @@ TEST(TaskPool, DestructionClosesRunningJobsAndAbandonsQueuedOnes) {
     ASSERT_TRUE(pool.submit(held(journal, "b")));
     ASSERT_TRUE(journal.wait_for(1));
   }  // joins: a must have been closed, or this would hang
-  EXPECT_EQ(journal.events,
-            (std::vector<std::string>{"start a", "abandoned b", "closed a"}));
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"start a", "abandoned b", "closed a"}));
 }
 
 // The intake of a task matches the synchronous function of its name, so a
