@@ -162,3 +162,31 @@ test("derivations leave libuv's thread pool free for file work", () => {
     Promise.all(opens).then(() => setImmediate(() => process.stdout.write(order.join(' '))));`;
   assert.strictEqual(child(script, { UV_THREADPOOL_SIZE: '1', DOC: standard }), 'file open open');
 });
+
+test('an environment that ends with derivations running or queued ends cleanly', async () => {
+  const { Worker } = require('node:worker_threads');
+  const { once } = require('node:events');
+  // A worker terminated mid-derivation: its pool's tasks are stopped and its
+  // threads joined as the environment goes; the process carries on.
+  const worker = new Worker(
+    `const { parentPort, workerData } = require('node:worker_threads');
+     const { promises } = require(${JSON.stringify(root)});
+     promises.configure({ threads: 1 });
+     for (let i = 0; i < 3; i++) promises.decryptWallet(workerData, 'pw', { onProgress: () => parentPort.postMessage('deriving') });`,
+    { eval: true, workerData: standard },
+  );
+  await once(worker, 'message');
+  assert.strictEqual(await worker.terminate(), 1);
+  assert.strictEqual(await promises.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
+  // process.exit with derivations running.
+  const script = `const { promises } = require(${JSON.stringify(root)});
+    promises.decryptWallet(process.env.DOC, 'pw', { onProgress: () => process.exit(7) });
+    promises.decryptWallet(process.env.DOC, 'pw');`;
+  const run = spawnSync(process.execPath, ['-e', script], {
+    encoding: 'utf8',
+    timeout: 60_000,
+    env: { ...process.env, DOC: standard },
+  });
+  assert.strictEqual(run.status, 7, run.stderr);
+  assert.strictEqual(run.stderr, '');
+});
