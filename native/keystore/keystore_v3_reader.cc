@@ -29,6 +29,18 @@ struct RawV3 {
   RawKdfParams kdfparams;
 };
 
+// The field's path in backquotes, as messages name it. Built by appending:
+// g++ 12 warns (-Wrestrict, wrongly) on a one-byte literal joined to a
+// temporary string.
+std::string quoted(std::string_view path) {
+  std::string text;
+  text.reserve(path.size() + 2);
+  text += '`';
+  text += path;
+  text += '`';
+  return text;
+}
+
 Failure json_failure(Failure failure) {
   return fail("invalid v3 keystore json: " + failure.message);
 }
@@ -36,7 +48,7 @@ Failure json_failure(Failure failure) {
 Status read_text(JsonReader& in, std::string_view path, std::optional<std::string>& out) {
   const int next = in.peek();
   if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
-  if (next != '"') return in.invalid_type("a string (`" + std::string(path) + "`)");
+  if (next != '"') return in.invalid_type("a string (" + quoted(path) + ")");
   std::string text;
   if (Status read = in.read_string(text); !read) return read;
   out = std::move(text);
@@ -44,7 +56,7 @@ Status read_text(JsonReader& in, std::string_view path, std::optional<std::strin
 }
 
 Status read_unsigned(JsonReader& in, std::string_view path, std::optional<uint64_t>& out) {
-  const std::string expecting = "an unsigned integer (`" + std::string(path) + "`)";
+  const std::string expecting = "an unsigned integer (" + quoted(path) + ")";
   const int next = in.peek();
   if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
   if (next != '-' && !is_decimal_digit(next)) return in.invalid_type(expecting);
@@ -73,7 +85,7 @@ Status read_object(JsonReader& in, std::string_view path, Member member, Seen se
   const int opening = in.peek();
   if (opening == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
   if (opening != '{') {
-    const std::string what = path.empty() ? "the file" : "`" + std::string(path) + "`";
+    const std::string what = path.empty() ? std::string("the file") : quoted(path);
     return in.invalid_type("a JSON object (" + what + ")");
   }
   in.advance();
@@ -232,7 +244,7 @@ Status decode_exact(std::string_view field, const std::string& text, std::span<u
   Result<std::vector<uint8_t>> bytes = hex_decode(text);
   if (!bytes) return invalid("bad hex in `" + std::string(field) + "`: " + bytes.error());
   if (bytes.value().size() != out.size()) {
-    return invalid("`" + std::string(field) + "` must be " + std::to_string(out.size()) + " bytes" +
+    return invalid(quoted(field) + " must be " + std::to_string(out.size()) + " bytes" +
                    (field == "crypto.ciphertext" ? " (a private key)" : "") + ", got " +
                    std::to_string(bytes.value().size()));
   }
