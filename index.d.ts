@@ -3,7 +3,8 @@
  * documents (scrypt N = 2^18, r = 8, p = 1 and AES-256-GCM), with the secret
  * bytes held in locked, wiped native memory while the addon works on them.
  *
- * The wallet functions, changePassword and unlockWallet's first two
+ * The wallet functions, changePassword, the string arguments of
+ * importKeystoreV3 and exportKeystoreV3, and unlockWallet's first two
  * arguments are validated in the same way: each such argument must be a
  * string. Any other value (a number, `undefined` for a missing argument, a
  * `String` object, a Buffer…) is rejected before any work starts, with an {@link VaultError} whose `code` is `"StringExpected"`.
