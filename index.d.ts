@@ -3,7 +3,8 @@
  * documents (scrypt N = 2^18, r = 8, p = 1 and AES-256-GCM), with the secret
  * bytes held in locked, wiped native memory while the addon works on them.
  *
- * The wallet functions, changePassword and unlockWallet's first two
+ * The wallet functions, changePassword, the string arguments of
+ * importKeystoreV3 and exportKeystoreV3, and unlockWallet's first two
  * arguments are validated in the same way: each such argument must be a
  * string. Any other value (a number, `undefined` for a missing argument, a
  * `String` object, a Buffer…) is rejected before any work starts, with an {@link VaultError} whose `code` is `"StringExpected"`.
@@ -166,6 +167,73 @@ export function changePassword(
   keystoreJson: KeystoreJson,
   oldPassword: string,
   newPassword: string,
+): string;
+
+/**
+ * Opens a standard (Web3 Secret Storage, version 3) keystore file, as other
+ * wallets, node clients and ethers' `Wallet.encrypt` write it (scrypt or
+ * PBKDF2-HMAC-SHA-256, AES-128-CTR, Keccak-256 MAC), and returns a keystore
+ * document of this package for the same key, sealed under `newPassword` as
+ * {@link createWallet} seals (scrypt N = 2^18). The key never becomes a
+ * string. The file's password is taken as its UTF-8 bytes, unnormalised.
+ *
+ * Read tolerantly where files differ: `Crypto` for `crypto`, an `address`
+ * with or without `0x` in any case, or none, and extra members anywhere. When
+ * there is an address it must be the key's. scrypt costs are capped as for
+ * this package's own documents; PBKDF2 takes `c` up to 10,000,000.
+ *
+ * @param v3Json The v3 file's JSON text.
+ * @param password The file's password.
+ * @param newPassword The password to seal the document under (default:
+ *   `password`).
+ * @returns The keystore document's JSON text.
+ * @throws {VaultError} `StringExpected` if an argument is not a string;
+ *   `GenericFailure` with `"decrypt failed: authentication failed"` for a
+ *   wrong password or a changed file (the MAC is checked before anything is
+ *   decrypted), `"invalid v3 keystore: …"` or `"invalid v3 keystore json: …"`
+ *   naming the field that is missing, of the wrong type, bad hex, over the
+ *   caps or unsupported, `"invalid private key: signature error"` and
+ *   `"address mismatch: the v3 file's address is not its key's"`.
+ */
+export function importKeystoreV3(v3Json: string, password: string, newPassword?: string): string;
+
+/** Settings of {@link exportKeystoreV3}. */
+export interface ExportV3Options {
+  /**
+   * The key derivation of the file: `'scrypt'` (n = 262144, r = 8, p = 1)
+   * or `'pbkdf2'` (c = 262144, prf `hmac-sha256`), dklen 32 either way.
+   * Default: `'scrypt'`.
+   */
+  kdf?: 'scrypt' | 'pbkdf2';
+  /** The password of the file. Default: the document's password. */
+  password?: string;
+}
+
+/**
+ * Opens a keystore document of this package and writes its key as a standard
+ * (version 3) keystore file that other wallets open: `address` (40 lowercase
+ * hex digits, no `0x`), `crypto` (`cipher` aes-128-ctr, `ciphertext`,
+ * `cipherparams.iv`, `kdf`, `kdfparams`, `mac`), `id` (a version-4 UUID),
+ * `version` 3, with a fresh salt and iv. The key never becomes a string.
+ *
+ * @param keystoreJson The keystore document's JSON text.
+ * @param password The password it is sealed under.
+ * @param options The file's kdf and password.
+ * @returns The v3 file's JSON text.
+ * @throws {TypeError} `ERR_INVALID_ARG_TYPE` for options that are not an
+ *   object or a `kdf` or `password` that is not a string,
+ *   `ERR_INVALID_ARG_VALUE` for another kdf (checked before the arguments).
+ * @throws {VaultError} `StringExpected` if an argument is not a string;
+ *   otherwise every failure of {@link decryptWallet}, in the same order and
+ *   with the same message, and
+ *   `"invalid private key: expected 32 bytes, got N"` or
+ *   `"invalid private key: signature error"` for a document that seals no
+ *   private key.
+ */
+export function exportKeystoreV3(
+  keystoreJson: KeystoreJson,
+  password: string,
+  options?: ExportV3Options,
 ): string;
 
 /** Settings of {@link unlockWallet}. */

@@ -1,12 +1,15 @@
 'use strict';
 // The package entry: the addon's five synchronous functions as they are,
-// `changePassword` and `unlockWallet` (a Signer, lib/signer.js) from the
-// session module, `promises` (the same operations on a shared pool of worker
-// threads) and `createPool` for a pool of one's own.
+// `changePassword`, `importKeystoreV3`, `exportKeystoreV3` (standard v3
+// keystore files in and out, lib/keystore-v3.js) and `unlockWallet` (a
+// Signer, lib/signer.js) from the session module, `promises` (the same
+// operations on a shared pool of worker threads) and `createPool` for a pool
+// of one's own.
 const { loadAddon, loadSession } = require('./lib/addon');
 const { operation } = require('./lib/operations');
 const { createPool } = require('./lib/pool');
 const signer = require('./lib/signer');
+const keystoreV3 = require('./lib/keystore-v3');
 
 const addon = loadAddon();
 
@@ -14,6 +17,14 @@ const addon = loadAddon();
 // documents starts as fast as before.
 function changePassword(keystoreJson, oldPassword, newPassword) {
   return operation('changePassword')(keystoreJson, oldPassword, newPassword);
+}
+
+function importKeystoreV3(v3Json, password, newPassword) {
+  return keystoreV3.importKeystoreV3(loadSession(), v3Json, password, newPassword);
+}
+
+function exportKeystoreV3(keystoreJson, password, options) {
+  return keystoreV3.exportKeystoreV3(loadSession(), keystoreJson, password, options);
 }
 
 function unlockWallet(keystoreJson, password, options) {
@@ -27,6 +38,8 @@ module.exports = {
   hardenProcess: addon.hardenProcess,
   getWalletAddress: addon.getWalletAddress,
   changePassword,
+  importKeystoreV3,
+  exportKeystoreV3,
   unlockWallet,
   promises: createPool(),
   createPool,

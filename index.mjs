@@ -12,6 +12,8 @@ export const {
   hardenProcess,
   getWalletAddress,
   changePassword,
+  importKeystoreV3,
+  exportKeystoreV3,
   unlockWallet,
   promises,
   createPool,

@@ -5,7 +5,7 @@ const path = require('node:path');
 const fs = require('node:fs');
 const { spawnSync } = require('node:child_process');
 
-const benchmarks = ['address.js', 'wallet.js', 'scrypt.js', 'prebuild.js', 'fresh.js', 'promises.js'];
+const benchmarks = ['address.js', 'wallet.js', 'scrypt.js', 'prebuild.js', 'fresh.js', 'promises.js', 'keystore-v3.js'];
 let failed = false;
 for (const name of benchmarks) {
   const file = path.join(__dirname, name);

@@ -55,6 +55,7 @@ set(tolvane_tests_slow
     "Sealing.CreateWalletWipesEverySecretAndDrawsInOrder"
     "Opening.FailingOpenReleasesTheDerivedKey"
     "ChangePassword.SealsTheSameKeyAgainAndWipesEverySecret"
+    "V3Operations.ExportThenImportGivesTheSameKey"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space

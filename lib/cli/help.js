@@ -19,6 +19,8 @@ Commands:
   decrypt    print the private key sealed in a keystore file (needs --reveal)
   passwd     seal a keystore file's key under a new password, in place
   sign       sign a message (personal_sign) or a 32-byte digest with a file's key
+  import-v3  seal the key of a standard v3 keystore file (other wallets') here
+  export-v3  write a keystore file's key as a standard v3 file for other wallets
   help       show the help of a command
 
 Options:
@@ -161,6 +163,69 @@ Signatures are deterministic (RFC 6979) and low-s.
 Examples:
   tolvane-vault sign wallet.json --message 'hello'
   tolvane-vault sign wallet.json --digest 0x$(printf '%064x' 1) --password-file pass.txt
+`,
+  'import-v3': `Usage: tolvane-vault import-v3 FILE|- [--out FILE [--force]]
+                            [--password-file FILE] [--new-password-file FILE]
+
+Opens the standard (Web3 Secret Storage v3) keystore file FILE, as other
+wallets, node clients and ethers write it ("-" reads it from standard input),
+with its password and seals the same key under a new password as a keystore
+document of this tool, printed to standard output or written to --out. The
+key is never printed, and never becomes text in this process.
+
+Options:
+  --out FILE                write the document to FILE (mode 0600, written
+                            atomically) instead of standard output; FILE's
+                            directory must not be writable by other users
+                            unless it has the sticky bit (as /tmp has)
+  --force                   replace FILE if it exists
+  --password-file FILE      read the v3 file's password from the first line
+                            of FILE (required when the v3 file comes from
+                            standard input)
+  --new-password-file FILE  read the new password from the first line of FILE
+  -h, --help                show this help
+
+${INPUT_RULES}
+At a prompt the new password is asked twice and both must match; an empty one
+is refused at once. When both come from standard input, line 1 is the v3
+file's password and line 2 the new one; when only one does, it is line 1.
+
+Examples:
+  tolvane-vault import-v3 UTC--2024-01-01T00-00-00Z--abcd.json --out wallet.json
+`,
+  'export-v3': `Usage: tolvane-vault export-v3 FILE|- [--out FILE [--force]] [--kdf pbkdf2]
+                            [--password-file FILE] [--export-password-file FILE]
+
+Opens the keystore document FILE ("-" reads it from standard input) with its
+password and writes the same key as a standard (Web3 Secret Storage v3)
+keystore file that other wallets open: AES-128-CTR under scrypt (n=262144,
+r=8, p=1) or PBKDF2-HMAC-SHA-256 (c=262144), printed to standard output or
+written to --out. The key is never printed, and never becomes text in this
+process.
+
+Options:
+  --out FILE                   write the v3 file to FILE (mode 0600, written
+                               atomically) instead of standard output; FILE's
+                               directory must not be writable by other users
+                               unless it has the sticky bit (as /tmp has)
+  --force                      replace FILE if it exists
+  --kdf scrypt|pbkdf2          the v3 file's key derivation (default scrypt)
+  --password-file FILE         read the document's password from the first
+                               line of FILE (required when the document comes
+                               from standard input)
+  --export-password-file FILE  read the v3 file's password from the first
+                               line of FILE
+  -h, --help                   show this help
+
+${INPUT_RULES}
+At a prompt the v3 file's password is asked twice and both must match; an
+empty one is refused at once. When both come from standard input, line 1 is
+the document's password and line 2 the v3 file's; when only one does, it is
+line 1.
+
+Examples:
+  tolvane-vault export-v3 wallet.json --out backup-v3.json
+  tolvane-vault export-v3 wallet.json --kdf pbkdf2 --out backup-v3.json
 `,
   help: `Usage: tolvane-vault help [COMMAND]
 

@@ -24,7 +24,9 @@ const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
 const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
 // Not quoting the word: it could be a password typed in the wrong place.
 const UNKNOWN_COMMAND =
-  'unknown command; the commands are create, import, address, decrypt, passwd, sign and help';
+  'unknown command; the commands are create, import, address, decrypt, passwd, sign, ' +
+  'import-v3, export-v3 and help';
+const V3_KDFS = ['scrypt', 'pbkdf2'];
 
 // Options that would put a secret on the command line.
 const SECRET_OPTION = /^--(password|new-password|passphrase|key|private-key)(=|$)/;
@@ -55,10 +57,25 @@ const OPTIONS = {
     digest: { type: 'string', text: true },
     'password-file': { type: 'string' },
   },
+  'import-v3': {
+    out: { type: 'string' },
+    force: { type: 'boolean' },
+    'password-file': { type: 'string' },
+    'new-password-file': { type: 'string' },
+  },
+  'export-v3': {
+    out: { type: 'string' },
+    force: { type: 'boolean' },
+    kdf: { type: 'string', text: true },
+    'password-file': { type: 'string' },
+    'export-password-file': { type: 'string' },
+  },
   help: {},
 };
 
-const POSITIONALS = { create: 0, import: 0, address: 1, decrypt: 1, passwd: 1, sign: 1, help: 1 };
+const POSITIONALS = {
+  create: 0, import: 0, address: 1, decrypt: 1, passwd: 1, sign: 1, 'import-v3': 1, 'export-v3': 1, help: 1,
+};
 
 // Throws the usage error for the first token of `tokens` (from parseArgs) that
 // the command does not accept. Values and positional arguments are never
@@ -168,6 +185,25 @@ function deliverDocument(document, values) {
   if (process.stderr.isTTY) {
     process.stderr.write(`Wrote ${values.out} (address ${vault.getWalletAddress(document)})\n`);
   }
+}
+
+// Writes a v3 file to --out, or prints it; on a terminal names the address
+// (the file's own, 40 hex digits that this package wrote).
+function deliverV3File(file, values) {
+  if (values.out === undefined) {
+    process.stdout.write(`${file}\n`);
+    return;
+  }
+  writeFileAtomic(values.out, `${file}\n`, { force: values.force });
+  if (process.stderr.isTTY) {
+    process.stderr.write(`Wrote ${values.out} (address 0x${JSON.parse(file).address})\n`);
+  }
+}
+
+// Runs the synchronous `call` behind the indicator (drawn once: the call
+// holds the thread until it returns).
+function derivingNow(call) {
+  return withSpinner(DERIVING, new Promise((resolve) => setImmediate(resolve)).then(call));
 }
 
 function refuseEmpty(password) {
@@ -326,6 +362,64 @@ const RUN = {
     } finally {
       signer.lock();
     }
+  },
+
+  async 'import-v3'({ values, positionals }) {
+    const source = positionals[0];
+    if (source === '-' && values['password-file'] === undefined) {
+      throw new UsageError(
+        'the v3 file comes from standard input, so its password needs --password-file FILE',
+        'import-v3',
+      );
+    }
+    if (values.out !== undefined) checkOutputPath(values.out, values.force);
+    const file = await readDocument(source);
+    const { password, newPassword: sealing } = await gatherSecrets(
+      [
+        { name: 'password', file: values['password-file'], prompt: 'Password of the v3 file: ' },
+        {
+          name: 'newPassword',
+          file: values['new-password-file'],
+          prompt: 'New password: ',
+          confirm: 'Repeat new password: ',
+          check: refuseEmpty,
+        },
+      ],
+      { command: 'import-v3' },
+    );
+    deliverDocument(await derivingNow(() => vault.importKeystoreV3(file, password, sealing)), values);
+  },
+
+  async 'export-v3'({ values, positionals }) {
+    const kdf = values.kdf ?? 'scrypt';
+    if (!V3_KDFS.includes(kdf)) {
+      throw new UsageError("--kdf takes 'scrypt' (the default) or 'pbkdf2'", 'export-v3');
+    }
+    if (values.out !== undefined) checkOutputPath(values.out, values.force);
+    if (positionals[0] === '-' && values['password-file'] === undefined) {
+      throw new UsageError(
+        'the document comes from standard input, so the password needs --password-file FILE',
+        'export-v3',
+      );
+    }
+    const document = await readDocument(positionals[0]);
+    const { password, exportPassword } = await gatherSecrets(
+      [
+        { name: 'password', file: values['password-file'], prompt: passwordPrompt(document) },
+        {
+          name: 'exportPassword',
+          file: values['export-password-file'],
+          prompt: 'Password for the v3 file: ',
+          confirm: 'Repeat password for the v3 file: ',
+          check: refuseEmpty,
+        },
+      ],
+      { command: 'export-v3' },
+    );
+    const file = await derivingNow(() =>
+      vault.exportKeystoreV3(document, password, { kdf, password: exportPassword }),
+    );
+    deliverV3File(file, values);
   },
 
   async help({ positionals }) {

@@ -15,7 +15,7 @@
 namespace tolvane {
 
 // The most arguments an exported function takes.
-inline constexpr std::size_t kMaxArguments = 3;
+inline constexpr std::size_t kMaxArguments = 4;
 
 // The argument handles of one call, in order.
 using ArgumentValues = std::array<napi_value, kMaxArguments>;

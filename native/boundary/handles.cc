@@ -17,8 +17,7 @@ napi_type_tag tag_of(napi_env env, uint64_t kind) {
 }  // namespace
 
 std::optional<BoundaryError> adopt_handle(napi_env env, napi_value object, void* data,
-                                          napi_finalize finalize, uint64_t kind,
-                                          const char* what) {
+                                          napi_finalize finalize, uint64_t kind, const char* what) {
   napi_status status = napi_wrap(env, object, data, finalize, nullptr, nullptr);
   if (status != napi_ok) {
     finalize(env, data, nullptr);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "operations/keystore_v3.h"
 #include "operations/session.h"
 
 namespace tolvane {
@@ -16,13 +17,40 @@ OperationOutcome run_change_password(ArgumentStrings& arguments) {
   return std::optional<ResultText>(std::move(document).value());
 }
 
+OperationOutcome run_import_keystore_v3(ArgumentStrings& arguments) {
+  Result<std::string> document =
+      import_keystore_v3(std::move(arguments[0]), std::move(arguments[1]), std::move(arguments[2]));
+  if (!document.ok()) return std::move(document).take_failure();
+  return std::optional<ResultText>(std::move(document).value());
+}
+
+// The kdf comes as its name, which the package's wrapper has checked.
+OperationOutcome run_export_keystore_v3(ArgumentStrings& arguments) {
+  const std::optional<V3Kdf> kdf = v3_kdf_named(arguments[2].view());
+  if (!kdf) return fail("invalid kdf: expected scrypt or pbkdf2");
+  Result<std::string> file = export_keystore_v3(std::move(arguments[0]), std::move(arguments[1]),
+                                                *kdf, std::move(arguments[3]));
+  if (!file.ok()) return std::move(file).take_failure();
+  return std::optional<ResultText>(std::move(file).value());
+}
+
 constexpr Disclosure kSecret = Disclosure::kKindOnly;
 constexpr Disclosure kDocument = Disclosure::kFull;
 
 }  // namespace
 
-constexpr std::array<ExportEntry, 1> kSessionExports = {{
+constexpr std::array<ExportEntry, 3> kSessionExports = {{
     {"changePassword", "change_password", 3, {kDocument, kSecret, kSecret}, run_change_password},
+    {"importKeystoreV3",
+     "import_keystore_v3",
+     3,
+     {kDocument, kSecret, kSecret},
+     run_import_keystore_v3},
+    {"exportKeystoreV3",
+     "export_keystore_v3",
+     4,
+     {kDocument, kSecret, kDocument, kSecret},
+     run_export_keystore_v3},
 }};
 
 }  // namespace tolvane

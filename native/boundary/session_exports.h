@@ -8,8 +8,8 @@
 
 namespace tolvane {
 
-// changePassword, in the order the properties are created on `exports`.
-// Constant-initialised: complete before the host first calls the module entry.
-extern const std::array<ExportEntry, 1> kSessionExports;
+// changePassword, importKeystoreV3 and exportKeystoreV3, in the order the properties are created on
+// `exports`. Constant-initialised: complete before the host first calls the module entry.
+extern const std::array<ExportEntry, 3> kSessionExports;
 
 }  // namespace tolvane

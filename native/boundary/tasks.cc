@@ -51,8 +51,7 @@ TaskOutcome run_get_wallet_address(ArgumentStrings& a, DerivationMonitor* /*moni
 }
 
 TaskOutcome run_change_password(ArgumentStrings& a, DerivationMonitor* monitor) {
-  return task_outcome(
-      change_password(std::move(a[0]), std::move(a[1]), std::move(a[2]), monitor));
+  return task_outcome(change_password(std::move(a[0]), std::move(a[1]), std::move(a[2]), monitor));
 }
 
 TaskOutcome run_unlock_wallet(ArgumentStrings& a, DerivationMonitor* monitor) {
@@ -285,8 +284,7 @@ template <size_t N>
 std::optional<BoundaryError> fetch(napi_env env, napi_callback_info info,
                                    std::array<napi_value, N>* values) {
   size_t count = N;
-  const napi_status status =
-      napi_get_cb_info(env, info, &count, values->data(), nullptr, nullptr);
+  const napi_status status = napi_get_cb_info(env, info, &count, values->data(), nullptr, nullptr);
   if (status != napi_ok) return BoundaryError(status, "Failed to read the call's arguments");
   return std::nullopt;
 }
@@ -396,7 +394,8 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
     napi_status status = napi_typeof(env, values[2], &type);
     if (status != napi_ok) return BoundaryError(status, std::string());
     if (type != napi_function) {
-      return throw_misuse(env, "ERR_INVALID_ARG_TYPE", "The \"onEvent\" argument must be a function");
+      return throw_misuse(env, "ERR_INVALID_ARG_TYPE",
+                          "The \"onEvent\" argument must be a function");
     }
     bool wants_progress = false;
     if (napi_get_value_bool(env, values[3], &wants_progress) != napi_ok) wants_progress = false;
@@ -415,9 +414,9 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
     status = napi_create_string_utf8(env, intake.name, NAPI_AUTO_LENGTH, &resource_name);
     if (status != napi_ok) return BoundaryError(status, "Failed to name the task");
     auto* context = new TaskRef(task);
-    status = napi_create_threadsafe_function(env, values[2], nullptr, resource_name, 0, 1, context,
-                                             finalize_task_ref, context, deliver_event,
-                                             &task->events);
+    status =
+        napi_create_threadsafe_function(env, values[2], nullptr, resource_name, 0, 1, context,
+                                        finalize_task_ref, context, deliver_event, &task->events);
     if (status != napi_ok) {
       delete context;
       return BoundaryError(status, "Failed to create the task's event channel");

@@ -27,10 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "crypto/aes128_ctr.h"
 #include "crypto/aes256_gcm.h"
+#include "crypto/constant_time_equal.h"
 #include "crypto/hex.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/secp256k1_sign.h"
+#include "keystore/v3_mac.h"
 #include "operations/key_text.h"
 #include "secrets/secret_bytes.h"
 
@@ -172,6 +175,41 @@ void check_aes_gcm(bool portable) {
   tolvane::testing_hooks::aes_gcm_force_portable = false;
 }
 
+// Opening a v3 file past its derivation: the MAC over the derived key's
+// second half, its constant-time comparison, and AES-128-CTR under the first
+// half, on both AES paths.
+void check_v3_box(bool portable) {
+  tolvane::testing_hooks::aes_gcm_force_portable = portable;
+  const std::string label = portable ? " (portable code)" : " (CPU instructions)";
+  std::array<uint8_t, 32> derived{};
+  for (size_t i = 0; i < derived.size(); ++i) derived[i] = static_cast<uint8_t>(0xa5 ^ (i * 13));
+  const std::array<uint8_t, 16> iv = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 0xff, 0xff, 0xff, 0xff};
+  const std::array<uint8_t, 32>& plaintext = kKeys[1];
+  std::array<uint8_t, 32> ciphertext{};
+  tolvane::aes128_ctr_xor(derived.data(), iv.data(), plaintext, ciphertext);
+  std::array<uint8_t, 32> copy = derived;
+  const SecretBytes defined_key = SecretBytes::copy_of(copy);
+  std::array<uint8_t, 32> mac{};
+  tolvane::v3_mac(defined_key, ciphertext, mac.data());
+
+  check(("v3 file: MAC, its comparison, AES-128-CTR" + label).c_str(), [&] {
+    std::array<uint8_t, 32> k = derived;
+    SecretBytes key = SecretBytes::copy_of(k);
+    secret(key.data(), key.size());
+    std::array<uint8_t, 32> expected{};
+    tolvane::v3_mac(key, ciphertext, expected.data());
+    if (!tolvane::constant_time_equal(expected, mac)) outputs_agree = false;
+    std::array<uint8_t, 32> wrong = mac;
+    wrong[0] ^= 1;
+    tolvane::v3_mac(key, ciphertext, expected.data());
+    if (tolvane::constant_time_equal(expected, wrong)) outputs_agree = false;
+    std::array<uint8_t, 32> opened{};
+    tolvane::aes128_ctr_xor(key.data(), iv.data(), ciphertext, opened);
+    expect_equal(opened.data(), plaintext.data(), opened.size(), "v3 plaintext");
+  });
+  tolvane::testing_hooks::aes_gcm_force_portable = false;
+}
+
 void check_hex_write() {
   check("hex: writing decrypted bytes", [] {
     std::array<uint8_t, 256> bytes{};
@@ -243,6 +281,8 @@ int main() {
     std::printf("ctime: AES-256-GCM with CPU instructions: not available here, not checked\n");
   }
   check_aes_gcm(/*portable=*/true);
+  if (tolvane::testing_hooks::aes_gcm_hardware_available()) check_v3_box(/*portable=*/false);
+  check_v3_box(/*portable=*/true);
   check_hex_write();
   check_key_text();
   check_secret_bytes();

@@ -4,7 +4,7 @@
 // hex and key texts. Run with node from anywhere; the seeds are committed.
 "use strict";
 const fs = require('fs'); const path = require('path'); const crypto = require('crypto');
-const { KEY, DOCUMENT: sealed, sealDocument } = require('../../fixtures');
+const { KEY, ADDRESS, DOCUMENT: sealed, sealDocument } = require('../../fixtures');
 const root = path.join(__dirname, 'corpus');
 function put(dir, name, data) { fs.mkdirSync(path.join(root, dir), { recursive: true }); fs.writeFileSync(path.join(root, dir, name), data); }
 const toArray = (d) => [d.version, d.id, d.address, [d.crypto.cipher, d.crypto.ciphertext, [d.crypto.cipherparams.iv, d.crypto.cipherparams.tag], d.crypto.kdf, [d.crypto.kdfparams.n, d.crypto.kdfparams.r, d.crypto.kdfparams.p, d.crypto.kdfparams.dklen, d.crypto.kdfparams.salt]]];
@@ -43,3 +43,18 @@ put('decrypt_wallet', 'tag-in-ciphertext', framed('pw', moved));
 put('decrypt_wallet', 'wrong-password', framed('px', sealed));
 put('decrypt_wallet', 'bad-dklen', framed('pw', { ...sealed, crypto: { ...sealed.crypto, kdfparams: { ...sealed.crypto.kdfparams, dklen: 16 } } }));
 put('decrypt_wallet', 'cost-cap', framed('pw', { ...sealed, crypto: { ...sealed.crypto, kdfparams: { ...sealed.crypto.kdfparams, n: 2 ** 31, r: 8 } } }));
+// v3 reader: files of the independent writer, cheap enough to open (password
+// "pw"), in the forms other wallets write, and one far over the caps.
+{
+  const { writeV3File } = require('../../fixtures/v3-file.js');
+  const v3 = (options) => writeV3File({ key, password: 'pw', ...options });
+  put('keystore_v3_reader', 'scrypt', JSON.stringify(v3({ n: 16, r: 1, p: 1 })));
+  put('keystore_v3_reader', 'pbkdf2', JSON.stringify(v3({ kdf: 'pbkdf2', c: 2 })));
+  const capital = v3({ kdf: 'pbkdf2', c: 2, address: `0x${ADDRESS.slice(2).toUpperCase()}` });
+  capital.Crypto = capital.crypto; delete capital.crypto;
+  put('keystore_v3_reader', 'capital-crypto', JSON.stringify(capital, null, 2));
+  put('keystore_v3_reader', 'no-address', JSON.stringify(v3({ kdf: 'pbkdf2', c: 1, address: null })));
+  put('keystore_v3_reader', 'extra-members', JSON.stringify({ x: [{ y: null }], ...v3({ n: 2, r: 1, p: 1 }), z: -1.5e3 }));
+  const costly = v3({ n: 16 }); costly.crypto.kdfparams.n = 2 ** 30;
+  put('keystore_v3_reader', 'over-caps', JSON.stringify(costly));
+}

@@ -13,8 +13,10 @@ const vault = require(root);
 const { loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
 const { EXPORT_NAMES } = require('../../fixtures');
 
-test('require gives the addon functions themselves, then changePassword, unlockWallet, promises and createPool', () => {
-  assert.deepStrictEqual(Object.keys(vault), [...EXPORT_NAMES, 'changePassword', 'unlockWallet', 'promises', 'createPool']);
+test('require gives the addon functions themselves, then changePassword, the v3 file functions, unlockWallet, promises and createPool', () => {
+  assert.deepStrictEqual(Object.keys(vault), [
+    ...EXPORT_NAMES, 'changePassword', 'importKeystoreV3', 'exportKeystoreV3', 'unlockWallet', 'promises', 'createPool',
+  ]);
   const addon = require(loadedAddonPath());
   for (const name of EXPORT_NAMES) assert.strictEqual(vault[name], addon[name], name);
   assert.deepStrictEqual(

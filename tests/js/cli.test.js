@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { KEY, ADDRESS, DOCUMENT_TEXT, addressOf, sealDocument, openDocument } = require('../../fixtures');
+const { writeV3File, openV3File } = require('../../fixtures/v3-file.js');
 const { thrownBy } = require('./helpers/errors.js');
 const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
@@ -179,6 +180,38 @@ test('passwd rewrites the file in place, mode 0600, with the same key under the 
   assert.strictEqual(openDocument(fs.readFileSync(target, 'utf8'), 'third'), KEY);
 });
 
+test('import-v3 and export-v3 move the key through 0600 files, with the prompts of create', () => {
+  const v3In = file('in-v3.json', JSON.stringify(writeV3File({ key: Buffer.from(KEY, 'hex'), password: 'theirs' })));
+  const ours = file('imported.json');
+  const imported = run(['import-v3', v3In, '--out', ours], 'theirs\nours\n');
+  assert.deepStrictEqual(imported, { status: 0, stdout: '', stderr: '' });
+  assert.strictEqual(fs.statSync(ours).mode & 0o777, 0o600);
+  assert.strictEqual(openDocument(fs.readFileSync(ours, 'utf8'), 'ours'), KEY);
+
+  const v3Out = file('exported-v3.json');
+  const exportPwFile = file('export-pw.txt', 'for others\n');
+  const exported = run(['export-v3', ours, '--out', v3Out, '--kdf', 'pbkdf2', '--export-password-file', exportPwFile], 'ours\n');
+  assert.deepStrictEqual(exported, { status: 0, stdout: '', stderr: '' });
+  assert.strictEqual(fs.statSync(v3Out).mode & 0o777, 0o600);
+  const written = JSON.parse(fs.readFileSync(v3Out, 'utf8'));
+  assert.strictEqual(written.crypto.kdf, 'pbkdf2');
+  assert.strictEqual(openV3File(written, 'for others').toString('hex'), KEY);
+
+  const wrong = run(['import-v3', v3In], 'not theirs\nours\n');
+  assert.strictEqual(wrong.status, 1);
+  assert.strictEqual(wrong.stderr, 'tolvane-vault: decrypt failed: authentication failed\nwrong password, or the file was changed\n');
+  const kdf = run(['export-v3', ours, '--kdf', 'argon2'], 'ours\nx\n');
+  assert.strictEqual(kdf.status, 2);
+  assert.match(kdf.stderr, /^tolvane-vault: --kdf takes 'scrypt' \(the default\) or 'pbkdf2'/);
+  const shared = path.join(dir, 'shared-v3');
+  fs.mkdirSync(shared);
+  fs.chmodSync(shared, 0o777);
+  const refused = run(['export-v3', ours, '--out', path.join(shared, 'v3.json')], 'ours\nx\n');
+  assert.strictEqual(refused.status, 1);
+  assert.match(refused.stderr, /sticky bit/);
+  assert.deepStrictEqual(fs.readdirSync(shared), []);
+});
+
 test('passwd refuses before any prompt what it could not write, and an empty new password', () => {
   const missing = run(['passwd', path.join(dir, 'absent.json')], 'pw\nnew\n');
   assert.strictEqual(missing.status, 1);
@@ -277,7 +310,7 @@ test('wrong usage exits 2 and points at the help', () => {
 });
 
 test('every command has --help', () => {
-  for (const command of ['create', 'import', 'address', 'decrypt', 'passwd', 'sign', 'help']) {
+  for (const command of ['create', 'import', 'address', 'decrypt', 'passwd', 'sign', 'import-v3', 'export-v3', 'help']) {
     for (const args of [
       [command, '--help'],
       [command, '-h'],

@@ -26,6 +26,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const addonPath = require('./addon-path.js');
 const { sealDocument } = require('../../fixtures');
+const { writeV3File } = require('../../fixtures/v3-file.js');
 const secrets = require('./helpers/scan-secrets.js');
 const { readClassified, runsOf } = require('./helpers/process-memory.js');
 
@@ -219,3 +220,52 @@ test('memory after changePassword', { skip }, async (t) => {
     assert.deepStrictEqual(inNative(found[label]), {}, `${label} found after changePassword`);
   }
 });
+
+// The 32 bytes a v3 file derives (PBKDF2 only: the scans write and read those).
+function v3DerivedKey(text, secret) {
+  const { c, salt } = JSON.parse(text).crypto.kdfparams;
+  return crypto.pbkdf2Sync(secret, Buffer.from(salt, 'hex'), c, 32, 'sha256');
+}
+
+// The v3 functions never make a key text either: on the way in, the v3
+// file's derived key and the new document's are gone; on the way out, the
+// document's and the v3 file's.
+const cheapV3File = JSON.stringify(
+  writeV3File({ key: Buffer.from(keyHex, 'hex'), password, kdf: 'pbkdf2', c: 1000 }),
+);
+for (const { call, input, derived } of [
+  {
+    call: 'importKeystoreV3',
+    input: cheapV3File,
+    derived: (output) => [v3DerivedKey(cheapV3File, password), derivedKey(output, wrongPassword)],
+  },
+  {
+    call: 'exportKeystoreV3',
+    input: cheapDocument,
+    derived: (output) => [derivedKey(cheapDocument, password), v3DerivedKey(output, wrongPassword)],
+  },
+]) {
+  test(`memory after ${call}`, { skip }, async (t) => {
+    const result = await scan(call, input);
+    if (typeof result === 'string') return t.skip(result);
+    const key = Buffer.from(keyHex, 'hex');
+    const [inKey, outKey] = derived(result.document);
+    const forms = [
+      { label: 'derived key in', bytes: inKey, minimum: 32 },
+      { label: 'derived key out', bytes: outKey, minimum: 32 },
+      { label: 'key bytes', bytes: key, minimum: 32 },
+      { label: 'key bytes reversed', bytes: Buffer.from(key).reverse(), minimum: 32 },
+      { label: 'key text', bytes: Buffer.from(keyHex), minimum: TEXT_RUN },
+      { label: 'password text', bytes: Buffer.from(password), minimum: TEXT_RUN },
+      { label: 'new password text', bytes: Buffer.from(wrongPassword), minimum: TEXT_RUN },
+    ];
+    const found = findings(result.parts, forms);
+    report(t, result.parts, found);
+    for (const label of ['derived key in', 'derived key out', 'key bytes', 'key bytes reversed', 'key text']) {
+      assert.deepStrictEqual(found[label], {}, `${label} found after ${call}`);
+    }
+    for (const label of ['password text', 'new password text']) {
+      assert.deepStrictEqual(inNative(found[label]), {}, `${label} found after ${call}`);
+    }
+  });
+}

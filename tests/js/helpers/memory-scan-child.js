@@ -47,6 +47,15 @@ const calls = {
   // The new password is the scan's second secret text.
   changePassword: () =>
     require(root).changePassword(document, secrets.password(), secrets.wrongPassword()),
+  // `document` is a v3 file under the password; the new password is the
+  // scan's second secret text.
+  importKeystoreV3: () =>
+    require(root).importKeystoreV3(document, secrets.password(), secrets.wrongPassword()),
+  exportKeystoreV3: () =>
+    require(root).exportKeystoreV3(document, secrets.password(), {
+      kdf: 'pbkdf2',
+      password: secrets.wrongPassword(),
+    }),
   promisesImportWallet: () =>
     require(root).promises.importWallet(`0x${secrets.keyHex()}`, secrets.password()),
 };

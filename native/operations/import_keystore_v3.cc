@@ -1,0 +1,38 @@
+#include <array>
+#include <utility>
+
+#include "crypto/address.h"
+#include "crypto/hex.h"
+#include "crypto/secp256k1_key.h"
+#include "keystore/seal.h"
+#include "keystore/v3_box.h"
+#include "operations/keystore_v3.h"
+
+namespace tolvane {
+
+static_assert(kV3PrivateKeyLength == kPrivateKeyLength);
+
+Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
+                                       SecretText new_password, DerivationMonitor* monitor) {
+  Result<V3Keystore> read = v3_keystore_from_json(v3_json.view());
+  if (!read) return std::move(read).take_failure();
+  DerivationStage opening(monitor, 0, 2);
+  DerivationStage sealing(monitor, 1, 2);
+  Result<SecretBytes> opened = open_v3_keystore(read.value(), password.view(), &opening);
+  if (!opened) return std::move(opened).take_failure();
+  const SecretBytes& key = opened.value();
+
+  std::array<uint8_t, 65> public_key{};
+  if (!secp256k1_public_key(key.data(), public_key.data())) {
+    return fail("invalid private key: signature error");
+  }
+  // Addresses are public: an ordinary comparison of the digits.
+  if (read.value().address &&
+      "0x" + hex_string(*read.value().address) != address_from_public_key(public_key.data())) {
+    return fail("address mismatch: the v3 file's address is not its key's");
+  }
+  return encrypt_private_key_to_keystore(key.bytes().first<kPrivateKeyLength>(),
+                                         new_password.view(), &sealing);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,53 @@
+// Moving a key between our keystore documents and the standard (v3) keystore
+// files of other wallets, without the key ever becoming text. Like the other
+// operations, each takes its argument texts by value (they are wiped when it
+// returns), returns its result or one failure message, and derives twice: the
+// two derivations are the halves of one task for `monitor` (may be null),
+// which may stop either ("scrypt failed: aborted", "pbkdf2 failed: aborted").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "crypto/derivation_monitor.h"
+#include "keystore/keystore_v3.h"
+#include "secrets/secret_text.h"
+
+namespace tolvane {
+
+// Opens the v3 file `v3_json` with `password` and seals its key under
+// `new_password` as create_wallet seals a new key. Returns our keystore
+// document text, or the first failure:
+//   a failure of reading the file (keystore/keystore_v3.h)
+//   a failure of opening it (keystore/v3_box.h): the derivation's, or
+//     "decrypt failed: authentication failed"
+//   "invalid private key: signature error"   (the file seals 0, or a number
+//                                            not below the group order)
+//   "address mismatch: the v3 file's address is not its key's"
+//                                            (only when the file has one)
+//   a failure of sealing (keystore/seal.h)
+// Random draws: sealing's, after the file was opened.
+Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
+                                       SecretText new_password,
+                                       DerivationMonitor* monitor = nullptr);
+
+// Opens our keystore `document` with `password` exactly as decrypt_wallet
+// does and writes its key as a v3 file sealed under `export_password` with
+// `kdf` (keystore/v3_box.h: seal_v3_keystore). Returns the file text, or the
+// first failure:
+//   "invalid keystore json: " + the reader's failure
+//   a failure of opening (keystore/open.h)
+//   "invalid private key: expected 32 bytes, got N"
+//   "invalid private key: signature error"
+//   the v3 derivation's failure
+// Random draws: salt, iv, id, after the document was opened.
+Result<std::string> export_keystore_v3(SecretText document, SecretText password, V3Kdf kdf,
+                                       SecretText export_password,
+                                       DerivationMonitor* monitor = nullptr);
+
+// The kdf that `name` names, "scrypt" or "pbkdf2" exactly; none for others.
+std::optional<V3Kdf> v3_kdf_named(std::string_view name);
+
+}  // namespace tolvane

@@ -1,0 +1,139 @@
+'use strict';
+// importKeystoreV3 and exportKeystoreV3: standard v3 files in and out, with
+// ethers v6 and an independent writer (fixtures/v3-file.js: Node's crypto and
+// @noble/hashes) as the oracles on the other side.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const { Wallet, encryptKeystoreJson } = require('ethers');
+const vault = require('../../index.js');
+const { KEY, ADDRESS, PASSWORD, DOCUMENT_TEXT } = require('../../fixtures');
+const { writeV3File, openV3File } = require('../../fixtures/v3-file.js');
+const { thrownBy, assertVaultError } = require('./helpers/errors.js');
+
+const key = Buffer.from(KEY, 'hex');
+const AUTHENTICATION_FAILED = 'decrypt failed: authentication failed';
+const cheap = (options = {}) => writeV3File({ key, password: PASSWORD, ...options });
+
+// The key that an imported document seals under `password`.
+const keyOf = (document, password) => vault.decryptWallet(document, password);
+
+test("ethers' scrypt file opens to the same key and address, under the same password by default", async () => {
+  const wallet = new Wallet(`0x${crypto.randomBytes(32).toString('hex')}`);
+  const file = await encryptKeystoreJson(
+    { address: wallet.address, privateKey: wallet.privateKey }, 'from ethers', { scrypt: { N: 1024 } },
+  );
+  const kept = vault.importKeystoreV3(file, 'from ethers');
+  assert.strictEqual(keyOf(kept, 'from ethers'), wallet.privateKey);
+  assert.strictEqual(JSON.parse(kept).address, wallet.address.toLowerCase());
+  const moved = vault.importKeystoreV3(file, 'from ethers', 'ours now');
+  assert.strictEqual(keyOf(moved, 'ours now'), wallet.privateKey);
+  assertVaultError(() => keyOf(moved, 'from ethers'), AUTHENTICATION_FAILED);
+});
+
+// Each export opens with ethers (the slow part: its scrypt in JavaScript)
+// and with the independent reader, and has the common clients' layout.
+for (const kdf of ['scrypt', 'pbkdf2']) {
+  test(`exportKeystoreV3 with ${kdf} opens in ethers to the same key`, async () => {
+    const text = vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf, password: 'for ethers' });
+    const file = JSON.parse(text);
+    assert.deepStrictEqual(Object.keys(file), ['address', 'crypto', 'id', 'version']);
+    assert.deepStrictEqual(Object.keys(file.crypto), ['cipher', 'ciphertext', 'cipherparams', 'kdf', 'kdfparams', 'mac']);
+    assert.strictEqual(file.address, ADDRESS.slice(2));
+    assert.match(file.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    assert.strictEqual(file.version, 3);
+    assert.strictEqual(file.crypto.cipher, 'aes-128-ctr');
+    assert.match(file.crypto.cipherparams.iv, /^[0-9a-f]{32}$/);
+    assert.match(file.crypto.kdfparams.salt, /^[0-9a-f]{64}$/);
+    const { salt, ...params } = file.crypto.kdfparams;
+    assert.deepStrictEqual(params, kdf === 'scrypt'
+      ? { dklen: 32, n: 262144, p: 1, r: 8 }
+      : { c: 262144, dklen: 32, prf: 'hmac-sha256' });
+    assert.strictEqual(openV3File(file, 'for ethers').toString('hex'), KEY);
+    const wallet = await Wallet.fromEncryptedJson(text, 'for ethers');
+    assert.strictEqual(wallet.privateKey, `0x${KEY}`);
+  });
+}
+
+test('exported under the same password by default, each file with its own salt, iv and id', () => {
+  const first = JSON.parse(vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2' }));
+  const second = JSON.parse(vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2' }));
+  assert.strictEqual(openV3File(first, PASSWORD).toString('hex'), KEY);
+  assert.notStrictEqual(first.id, second.id);
+  assert.notStrictEqual(first.crypto.kdfparams.salt, second.crypto.kdfparams.salt);
+  assert.notStrictEqual(first.crypto.cipherparams.iv, second.crypto.cipherparams.iv);
+});
+
+test('the forms real files take all open to the key', () => {
+  const capitalised = cheap();
+  capitalised.Crypto = capitalised.crypto;
+  delete capitalised.crypto;
+  const extra = cheap({ kdf: 'pbkdf2' });
+  extra.crypto.kdfparams.note = { nested: [1, 'two', null] };
+  extra.x = true;
+  const files = {
+    'capitalised Crypto': JSON.stringify(capitalised),
+    'no address': JSON.stringify(cheap({ address: null })),
+    '0x and checksum-style case': JSON.stringify(cheap({ address: ADDRESS.toUpperCase().replace('0X', '0x') })),
+    'extra members': JSON.stringify(extra),
+    'a member nested 10^6 deep': JSON.stringify(cheap()).replace(
+      '"version"', `"deep":${'['.repeat(1e6)}${']'.repeat(1e6)},"version"`),
+  };
+  for (const [name, file] of Object.entries(files)) {
+    assert.strictEqual(keyOf(vault.importKeystoreV3(file, PASSWORD, 'n'), 'n'), `0x${KEY}`, name);
+  }
+});
+
+test('refused files: each with its exact message, before any work where the file alone decides', () => {
+  const flipped = cheap();
+  flipped.crypto.mac = (BigInt(`0x${flipped.crypto.mac}`) ^ 1n).toString(16).padStart(64, '0');
+  const text = (file) => JSON.stringify(file);
+  // Written cheaply, then given a cost that no file should ask for: the caps
+  // refuse it before anything is derived.
+  const costly = (kdf, params) => {
+    const file = cheap({ kdf });
+    Object.assign(file.crypto.kdfparams, params);
+    return text(file);
+  };
+  const cases = [
+    [text(cheap({ address: '0000000000000000000000000000000000000001' })),
+      "address mismatch: the v3 file's address is not its key's"],
+    [text(flipped), AUTHENTICATION_FAILED],
+    [costly('scrypt', { n: 2 ** 21, r: 8 }), 'invalid v3 keystore: `crypto.kdfparams` n, r, p exceed the supported cost'],
+    [costly('pbkdf2', { c: 10_000_001 }),
+      'invalid v3 keystore: `crypto.kdfparams.c` must be from 1 to 10000000, got 10000001'],
+    [text({ ...cheap(), version: 1 }), 'invalid v3 keystore: `version` is 1, expected 3'],
+    [text(cheap({ key: Buffer.alloc(32), address: null, kdf: 'pbkdf2' })), 'invalid private key: signature error'],
+    ['{"version":3,"crypto":{"kdf":"scrypt"}}', 'invalid v3 keystore: missing field `crypto.cipher`'],
+    ['{"crypto":{"kdfparams":{"n":"1024"}}}',
+      'invalid v3 keystore json: invalid type: string "1024", expected an unsigned integer (`crypto.kdfparams.n`) at line 1 column 34'],
+  ];
+  for (const [file, message] of cases) {
+    assertVaultError(() => vault.importKeystoreV3(file, PASSWORD), message);
+  }
+  assertVaultError(() => vault.importKeystoreV3(text(cheap()), 'wrong'), AUTHENTICATION_FAILED);
+});
+
+test('export refuses what our documents refuse, with their messages', () => {
+  assertVaultError(() => vault.exportKeystoreV3(DOCUMENT_TEXT, 'wrong'), AUTHENTICATION_FAILED);
+  assertVaultError(() => vault.exportKeystoreV3('{}', PASSWORD), 'invalid keystore json: missing field `version` at line 1 column 2');
+});
+
+test('arguments: strings as the other functions take them, options checked the Node way', () => {
+  assertVaultError(() => vault.importKeystoreV3(42, PASSWORD), /^Failed to convert JavaScript value `Number 42 ` into std::string/, 'StringExpected');
+  assertVaultError(() => vault.exportKeystoreV3(DOCUMENT_TEXT, undefined), /`Undefined` into std::string/, 'StringExpected');
+  const refusals = [
+    [null, 'ERR_INVALID_ARG_TYPE', 'The "options" argument must be of type object. Received null'],
+    ['pbkdf2', 'ERR_INVALID_ARG_TYPE', 'The "options" argument must be of type object. Received type string'],
+    [{ kdf: 1 }, 'ERR_INVALID_ARG_TYPE', 'The "options.kdf" property must be of type string. Received type number'],
+    [{ kdf: 'argon2' }, 'ERR_INVALID_ARG_VALUE', "The \"options.kdf\" property must be 'scrypt' or 'pbkdf2'. Received 'argon2'"],
+    [{ password: Buffer.from('secret') }, 'ERR_INVALID_ARG_TYPE',
+      'The "options.password" property must be of type string. Received an instance of Buffer'],
+  ];
+  for (const [options, code, message] of refusals) {
+    const error = thrownBy(() => vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, options));
+    assert.ok(error instanceof TypeError, String(error));
+    assert.strictEqual(error.code, code);
+    assert.strictEqual(error.message, message);
+  }
+});
