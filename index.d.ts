@@ -437,6 +437,23 @@ export interface VaultPool {
     password: string,
     options?: TaskOptions & UnlockOptions,
   ): Promise<Signer>;
+  /**
+   * {@link importKeystoreV3} on the pool; pass `undefined` as `newPassword`
+   * to seal under the file's own password. Progress covers both
+   * derivations, the file's and the new document's.
+   */
+  importKeystoreV3(
+    v3Json: string,
+    password: string,
+    newPassword?: string,
+    options?: TaskOptions,
+  ): Promise<KeystoreJson>;
+  /** {@link exportKeystoreV3} on the pool; `kdf` and `password` go in the same options. */
+  exportKeystoreV3(
+    keystoreJson: KeystoreJson,
+    password: string,
+    options?: TaskOptions & ExportV3Options,
+  ): Promise<string>;
   /** The most tasks that run at once (computes the default if unset). */
   readonly threads: number;
   /**

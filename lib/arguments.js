@@ -3,6 +3,8 @@
 // whose message names the argument and describes a rejected value by its
 // type alone, never by its content (it may be a password).
 
+const { inspect } = require('node:util');
+
 function codedError(ErrorType, code, message) {
   const error = new ErrorType(message);
   error.code = code;
@@ -30,13 +32,25 @@ function received(value) {
 function optionsObject(options) {
   if (options === undefined) return {};
   if (options === null || typeof options !== 'object') {
-    throw codedError(
-      TypeError,
-      'ERR_INVALID_ARG_TYPE',
-      `The "options" argument must be of type object. ${received(options)}`,
-    );
+    throw invalidType('The "options" argument', 'object', options);
   }
   return options;
 }
 
-module.exports = { codedError, received, optionsObject };
+// `what` ('The "options" argument', 'The "options.kdf" property') must be of
+// `type`; the value is described by its type only.
+function invalidType(what, type, value) {
+  return codedError(TypeError, 'ERR_INVALID_ARG_TYPE', `${what} must be of type ${type}. ${received(value)}`);
+}
+
+// `what` must be `rule`; the value is shown, so only for values that are no
+// secret.
+function invalidValue(what, rule, value) {
+  return codedError(
+    TypeError,
+    'ERR_INVALID_ARG_VALUE',
+    `${what} must be ${rule}. Received ${inspect(value, { maxStringLength: 40 })}`,
+  );
+}
+
+module.exports = { codedError, received, optionsObject, invalidType, invalidValue };

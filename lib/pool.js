@@ -8,6 +8,7 @@ const os = require('node:os');
 const { performance } = require('node:perf_hooks');
 const { loadSession } = require('./addon');
 const { optionsObject } = require('./arguments');
+const { importArguments, exportArguments } = require('./keystore-v3');
 const { lockAfterMsOf, signerOf } = require('./signer');
 const { taskOptions, abortError } = require('./task-options');
 
@@ -15,7 +16,7 @@ const { taskOptions, abortError } = require('./task-options');
 // with N = 2^18 and r = 8.
 const DERIVATION_BYTES = 256 * 1024 * 1024;
 
-// The operations of a pool, with the number of arguments that each reads;
+// The operations of a pool, with the number of arguments that each takes;
 // the options object comes right after them, and further arguments are
 // ignored, as by the synchronous functions.
 const OPERATIONS = Object.freeze({
@@ -25,6 +26,15 @@ const OPERATIONS = Object.freeze({
   getWalletAddress: 1,
   changePassword: 3,
   unlockWallet: 2,
+  importKeystoreV3: 3,
+  exportKeystoreV3: 2,
+});
+
+// The native arguments of the operations whose JavaScript ones are not all
+// strings or have defaults; the others pass theirs as they are.
+const NATIVE_ARGUMENTS = Object.freeze({
+  importKeystoreV3: (args) => importArguments(...args),
+  exportKeystoreV3: (args, options) => exportArguments(...args, options),
 });
 
 // The events of a task (native/boundary/tasks.h).
@@ -122,6 +132,7 @@ function createPool(options = {}) {
     Error.captureStackTrace(callSite, method);
     const work = new Promise((resolve, reject) => {
       const settings = optionsObject(given[count]);
+      const native = NATIVE_ARGUMENTS[name]?.(args, settings) ?? args;
       const { signal, onProgress } = taskOptions(settings);
       const lockAfterMs = name === 'unlockWallet' ? lockAfterMsOf(settings) : undefined;
       const pool = nativePool();
@@ -150,7 +161,7 @@ function createPool(options = {}) {
       };
       // Reads the arguments as the synchronous function does, and throws its
       // error for a refused one, before anything is queued.
-      task = session.runTask(pool, name, onEvent, onProgress !== undefined, ...args);
+      task = session.runTask(pool, name, onEvent, onProgress !== undefined, ...native);
       if (signal !== undefined) {
         if (signal.aborted) onAbort();
         else signal.addEventListener('abort', onAbort, { once: true });
@@ -180,6 +191,12 @@ function createPool(options = {}) {
     },
     unlockWallet(keystoreJson, password, options) {
       return run('unlockWallet', arguments, pool.unlockWallet);
+    },
+    importKeystoreV3(v3Json, password, newPassword, options) {
+      return run('importKeystoreV3', arguments, pool.importKeystoreV3);
+    },
+    exportKeystoreV3(keystoreJson, password, options) {
+      return run('exportKeystoreV3', arguments, pool.exportKeystoreV3);
     },
     get threads() {
       return limit();

@@ -200,12 +200,6 @@ function deliverV3File(file, values) {
   }
 }
 
-// Runs the synchronous `call` behind the indicator (drawn once: the call
-// holds the thread until it returns).
-function derivingNow(call) {
-  return withSpinner(DERIVING, new Promise((resolve) => setImmediate(resolve)).then(call));
-}
-
 function refuseEmpty(password) {
   if (password === '') throw new Error('refusing to seal a key under an empty password');
 }
@@ -387,7 +381,12 @@ const RUN = {
       ],
       { command: 'import-v3' },
     );
-    deliverDocument(await derivingNow(() => vault.importKeystoreV3(file, password, sealing)), values);
+    deliverDocument(
+      await withProgress(DERIVING, (onProgress) =>
+        vault.promises.importKeystoreV3(file, password, sealing, { onProgress }),
+      ),
+      values,
+    );
   },
 
   async 'export-v3'({ values, positionals }) {
@@ -416,8 +415,8 @@ const RUN = {
       ],
       { command: 'export-v3' },
     );
-    const file = await derivingNow(() =>
-      vault.exportKeystoreV3(document, password, { kdf, password: exportPassword }),
+    const file = await withProgress(DERIVING, (onProgress) =>
+      vault.promises.exportKeystoreV3(document, password, { kdf, password: exportPassword, onProgress }),
     );
     deliverV3File(file, values);
   },

@@ -1,5 +1,6 @@
 #include "boundary/tasks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "boundary/signer.h"
 #include "boundary/task_pool.h"
 #include "crypto/stack_wipe.h"
+#include "operations/keystore_v3.h"
 #include "operations/operations.h"
 #include "operations/session.h"
 
@@ -58,22 +60,37 @@ TaskOutcome run_unlock_wallet(ArgumentStrings& a, DerivationMonitor* monitor) {
   return task_outcome(unlock_wallet(std::move(a[0]), std::move(a[1]), monitor));
 }
 
+TaskOutcome run_import_keystore_v3(ArgumentStrings& a, DerivationMonitor* monitor) {
+  return task_outcome(
+      import_keystore_v3(std::move(a[0]), std::move(a[1]), std::move(a[2]), monitor));
+}
+
+// The kdf comes as its name, which the package's wrapper has checked.
+TaskOutcome run_export_keystore_v3(ArgumentStrings& a, DerivationMonitor* monitor) {
+  const std::optional<V3Kdf> kdf = v3_kdf_named(a[2].view());
+  if (!kdf) return fail("invalid kdf: expected scrypt or pbkdf2");
+  return task_outcome(
+      export_keystore_v3(std::move(a[0]), std::move(a[1]), *kdf, std::move(a[3]), monitor));
+}
+
 constexpr Disclosure kSecret = Disclosure::kKindOnly;
 constexpr Disclosure kDocument = Disclosure::kFull;
 
-constexpr std::array<TaskArguments, 6> kTaskArguments = {{
+constexpr std::array<TaskArguments, 8> kTaskArguments = {{
     {"createWallet", 1, {kSecret}},
     {"importWallet", 2, {kSecret, kSecret}},
     {"decryptWallet", 2, {kDocument, kSecret}},
     {"getWalletAddress", 1, {kDocument}},
     {"changePassword", 3, {kDocument, kSecret, kSecret}},
     {"unlockWallet", 2, {kDocument, kSecret}},
+    {"importKeystoreV3", 3, {kDocument, kSecret, kSecret}},
+    {"exportKeystoreV3", 4, {kDocument, kSecret, kDocument, kSecret}},
 }};
 
 // In the order of kTaskArguments.
-constexpr std::array<TaskRunner, 6> kTaskRunners = {
-    run_create_wallet,      run_import_wallet,   run_decrypt_wallet,
-    run_get_wallet_address, run_change_password, run_unlock_wallet,
+constexpr std::array<TaskRunner, 8> kTaskRunners = {
+    run_create_wallet,   run_import_wallet, run_decrypt_wallet,     run_get_wallet_address,
+    run_change_password, run_unlock_wallet, run_import_keystore_v3, run_export_keystore_v3,
 };
 
 enum Event : int32_t { kProgress = 0, kResolved = 1, kRejected = 2, kAborted = 3, kClosed = 4 };
@@ -401,7 +418,8 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
     if (napi_get_value_bool(env, values[3], &wants_progress) != napi_ok) wants_progress = false;
 
     const TaskArguments& intake = kTaskArguments[kind];
-    const ArgumentValues texts_at = {values[4], values[5], values[6]};
+    ArgumentValues texts_at{};
+    std::copy(values.begin() + 4, values.end(), texts_at.begin());
     ArgumentStrings arguments;
     if (auto failure = read_arguments(
             env, texts_at, std::span<const Disclosure>(intake.disclosure.data(), intake.count),

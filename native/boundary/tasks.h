@@ -21,7 +21,7 @@ namespace tolvane {
 //     time. Its threads start as tasks need them; collecting the handle, or
 //     the end of the environment, stops its tasks and joins its threads.
 //   setTaskThreads(pool, threads) -> undefined
-//   runTask(pool, name, onEvent, wantsProgress, arg0, arg1, arg2) -> task handle
+//   runTask(pool, name, onEvent, wantsProgress, arg0, ...) -> task handle
 //     Reads the task's arguments (as many as its kind takes, each as the
 //     synchronous function of the same name reads it: a rejected argument
 //     throws that function's error), then queues the task. `onEvent` is

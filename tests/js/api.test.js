@@ -28,6 +28,8 @@ test('require gives the addon functions themselves, then changePassword, the v3 
       'getWalletAddress',
       'changePassword',
       'unlockWallet',
+      'importKeystoreV3',
+      'exportKeystoreV3',
       'configure',
       'close',
     ],

@@ -137,3 +137,41 @@ test('arguments: strings as the other functions take them, options checked the N
     assert.strictEqual(error.message, message);
   }
 });
+
+test('the promise forms: the same results, progress over both derivations, and abort', async () => {
+  const file = JSON.stringify(cheap());
+  const imported = await vault.promises.importKeystoreV3(file, PASSWORD, undefined, {});
+  assert.strictEqual(keyOf(imported, PASSWORD), `0x${KEY}`);
+  // An export under PBKDF2 (c = 262144) and sealing's scrypt: progress runs
+  // through both halves and ends at 1.
+  const seen = [];
+  const text = await vault.promises.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, {
+    kdf: 'pbkdf2',
+    password: 'elsewhere',
+    onProgress: (fraction) => seen.push(fraction),
+  });
+  assert.strictEqual(openV3File(JSON.parse(text), 'elsewhere').toString('hex'), KEY);
+  assert.strictEqual(seen.at(-1), 1);
+  assert.deepStrictEqual(seen, [...seen].sort((a, b) => a - b));
+  // Stopped in the file's own derivation, and in sealing's.
+  const standard = JSON.stringify(writeV3File({ key, password: PASSWORD, n: 2 ** 18, r: 8 }));
+  for (const stopAt of [0.2, 0.7]) {
+    const controller = new AbortController();
+    const work = vault.promises.importKeystoreV3(standard, PASSWORD, 'new', {
+      signal: controller.signal,
+      onProgress: (fraction) => fraction >= stopAt && controller.abort(),
+    });
+    const error = await work.then(() => assert.fail('resolved'), (e) => e);
+    assert.strictEqual(error.name, 'AbortError', String(stopAt));
+  }
+  // Arguments and options are refused as by the synchronous forms.
+  for (const [call, args] of [
+    ['exportKeystoreV3', [DOCUMENT_TEXT, PASSWORD, { kdf: 'md5' }]],
+    ['importKeystoreV3', [file, 42]],
+  ]) {
+    const expected = thrownBy(() => vault[call](...args));
+    const actual = await vault.promises[call](...args).then(() => assert.fail(call), (e) => e);
+    assert.strictEqual(actual.message, expected.message, call);
+    assert.strictEqual(actual.code, expected.code, call);
+  }
+});
