@@ -6,8 +6,7 @@
 #include "boundary/session_exports.h"
 #include "boundary/signer.h"
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
-    napi_env env, napi_value exports) {
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   tolvane::register_exports(env, exports, tolvane::kSessionExports);
   return tolvane::register_exports(env, exports, tolvane::kSignerExports);
 }
