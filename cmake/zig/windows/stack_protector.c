@@ -10,7 +10,6 @@
 #include <windows.h>
 /* windows.h first: bcrypt.h uses its types. */
 #include <bcrypt.h>
-
 #include <stdint.h>
 
 uintptr_t __stack_chk_guard = (uintptr_t)0x2b992ddfa23249d6ull;
