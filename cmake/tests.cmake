@@ -127,3 +127,11 @@ if(NOT WIN32)
            COMMAND load_addon $<TARGET_FILE:tolvane_vault> $<TARGET_FILE:tolvane_vault_session>)
   set_tests_properties(load_addon PROPERTIES LABELS slow)
 endif()
+
+# Windows: a program that opens a process as a memory reader would and
+# prints its DACL, for the hardenProcess check of tests/windows/round-trip.js.
+if(WIN32)
+  add_executable(process_access "${PROJECT_SOURCE_DIR}/tests/windows/process_access.cc")
+  target_compile_options(process_access PRIVATE ${tolvane_warnings})
+  target_link_libraries(process_access PRIVATE advapi32 tolvane_base)
+endif()

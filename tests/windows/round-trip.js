@@ -1,0 +1,63 @@
+'use strict';
+// The installed package from CommonJS, run by the Windows node.exe (or a
+// copy of it under another name) under wine by scripts/test-windows.sh:
+//
+//   node.exe round-trip.js PROCESS_ACCESS_EXE > result.json
+//
+// Run from a project that has the packed package in node_modules. Writes one
+// JSON object of what it saw; the shell script compares it with what it
+// expects (and the signature with the one the Linux build makes). Only the
+// check of hardenProcess needs PROCESS_ACCESS_EXE (tests/windows/process_access.cc).
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
+const vault = require('tolvane-vault');
+
+const key = '0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318';
+const digest = '0x' + '5a'.repeat(32);
+
+function failureOf(call) {
+  try {
+    call();
+    return null;
+  } catch (error) {
+    return { message: error.message, code: error.code };
+  }
+}
+
+function processAccess(program) {
+  const text = execFileSync(program, [String(process.pid)], { encoding: 'utf8' });
+  const lines = Object.fromEntries(text.trim().split(/\r?\n/).map((l) => {
+    const blank = l.indexOf(' ');
+    return [l.slice(0, blank), l.slice(blank + 1)];
+  }));
+  return { dacl: lines.dacl, vmRead: lines.vm_read };
+}
+
+const result = {};
+const created = vault.createWallet('windows');
+result.createdAddressShape = /^0x[0-9a-f]{40}$/.test(vault.getWalletAddress(created));
+result.createdKeyShape = /^0x[0-9a-f]{64}$/.test(vault.decryptWallet(created, 'windows'));
+const imported = vault.importWallet(key, 'windows');
+result.importedAddress = vault.getWalletAddress(imported);
+result.importedKey = vault.decryptWallet(imported, 'windows');
+result.wrongPassword = failureOf(() => vault.decryptWallet(imported, 'not it'));
+result.malformed = failureOf(() => vault.decryptWallet('{', 'windows'));
+
+const signer = vault.unlockWallet(imported, 'windows');
+result.signerAddress = signer.address;
+result.signature = signer.signDigest(digest);
+signer.lock();
+result.lockedAfterLock = signer.locked;
+result.signAfterLock = failureOf(() => signer.signDigest(digest))?.code;
+
+const { loadedAddonPath } = require(path.join(require.resolve('tolvane-vault'), '..', 'lib', 'addon.js'));
+result.loaded = path.relative(process.cwd(), loadedAddonPath()).split(path.sep).join('/');
+result.executable = path.basename(process.execPath);
+
+const processAccessProgram = process.argv[2];
+if (processAccessProgram) {
+  result.beforeHardening = processAccess(processAccessProgram);
+  result.hardenProcess = String(vault.hardenProcess(1, 'two', { three: 3 }));
+  result.afterHardening = processAccess(processAccessProgram);
+}
+console.log(JSON.stringify(result));
