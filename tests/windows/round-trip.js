@@ -9,6 +9,8 @@
 // expects (and the signature with the one the Linux build makes). Only the
 // check of hardenProcess needs PROCESS_ACCESS_EXE (tests/windows/process_access.cc).
 const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const vault = require('tolvane-vault');
 
@@ -53,6 +55,21 @@ result.signAfterLock = failureOf(() => signer.signDigest(digest))?.code;
 const { loadedAddonPath } = require(path.join(require.resolve('tolvane-vault'), '..', 'lib', 'addon.js'));
 result.loaded = path.relative(process.cwd(), loadedAddonPath()).split(path.sep).join('/');
 result.executable = path.basename(process.execPath);
+
+// The command-line tool's file writing: a new file is created, an existing
+// one is refused and left as it was, and no temporary file stays behind.
+// (Replacing with --force is not run: under wine the open file's volume
+// reads as 0 once it is renamed, so the check that the name leads to the
+// file written fails there.)
+const { writeFileAtomic } = require(path.join(require.resolve('tolvane-vault'), '..', 'lib', 'cli',
+  'write-file.js'));
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-write-'));
+const file = path.join(folder, 'wallet.json');
+writeFileAtomic(file, imported);
+result.writeRefused = failureOf(() => writeFileAtomic(file, created))?.code;
+result.writtenIntact = fs.readFileSync(file, 'utf8') === imported;
+result.writeLeft = fs.readdirSync(folder);
+fs.rmSync(folder, { recursive: true, force: true });
 
 const processAccessProgram = process.argv[2];
 if (processAccessProgram) {
