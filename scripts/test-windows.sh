@@ -106,8 +106,11 @@ else
   exit 1
 fi
 cp tests/windows/round-trip.js "$project/"
-cp "$node_exe" "$work/node.exe"
-cp "$node_exe" "$work/MyApp.exe"
+# Each in a folder of its own: a node.exe beside MyApp.exe would be found by
+# a module that imports NODE.EXE, and loaded as a second, idle Node.js.
+mkdir -p "$work/node" "$work/app"
+cp "$node_exe" "$work/node/node.exe"
+cp "$node_exe" "$work/app/MyApp.exe"
 
 key=0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318
 address=0x2c7536e3605d9c16a7a3d7b1898e529396a65c23
@@ -122,10 +125,10 @@ signature=$(node -e "
 # Runs round-trip.js with the executable $1 and checks what it wrote: prints
 # one line per differing field. Node's stdout under wine is a file.
 run_round_trip() {
-  local executable=$1 output=$work/${1%.exe}.json
+  local executable=$1 output=$work/${1##*/}.json
   (cd "$project" && "$wine" "$work/$executable" round-trip.js \
     "$(windows_path "$root/$build_dir/process_access.exe")" >"$output" 2>"$output.err")
-  EXECUTABLE=$executable ADDRESS=$address KEY=$key SIGNATURE=$signature node -e '
+  EXECUTABLE=${executable##*/} ADDRESS=$address KEY=$key SIGNATURE=$signature node -e '
     const fs = require("fs");
     const [file, errors] = process.argv.slice(1);
     let seen;
@@ -153,13 +156,23 @@ run_round_trip() {
         ok = false;
       }
     }
-    // A second process may open it for reading memory before, not after;
-    // the DACL reads back with the entry that denies it to Everyone (WD):
-    // create thread (DC), VM operation (SW), VM read (RP), VM write (WP),
-    // duplicate handle (DT), write DAC (WD) and write owner (WO).
+    // A second process may open it with each right before, not after
+    // (access denied, 5); the DACL reads back with the entry that denies
+    // them to Everyone (WD): create thread (DC), VM operation (SW), VM read
+    // (RP), VM write (WP), duplicate handle (DT), write DAC (WD) and write
+    // owner (WO); then the OWNER RIGHTS (OW) entry of READ_CONTROL (RC).
+    // Wine still grants WRITE_DAC and WRITE_OWNER (it gives the owner
+    // WRITE_DAC whatever the DACL says, and its user every privilege), so
+    // their refusal is not checked here.
+    const rights = ["vm_read", "vm_write", "vm_operation", "create_thread", "dup_handle"];
     const { beforeHardening: before = {}, afterHardening: after = {} } = seen;
-    if (before.vmRead !== "granted") { console.log(`before hardenProcess: vm_read ${before.vmRead}`); ok = false; }
-    if (!/^refused 5$/.test(after.vmRead || "")) { console.log(`after hardenProcess: vm_read ${after.vmRead}`); ok = false; }
+    for (const right of rights) {
+      const was = (before.rights || {})[right], is = (after.rights || {})[right];
+      if (was !== "granted" || is !== "refused 5") {
+        console.log(`${right}: ${was} before hardenProcess, ${is} after`);
+        ok = false;
+      }
+    }
     if (!/^D:\(D;;DCSWRPWPDTWDWO;;;WD\)\(A;;RC;;;OW\)/.test(after.dacl || "")) {
       console.log(`after hardenProcess: DACL ${after.dacl}`); ok = false;
     }
@@ -167,9 +180,9 @@ run_round_trip() {
   ' "$output" "$output.err"
 }
 
-for executable in node.exe MyApp.exe; do
+for executable in node/node.exe app/MyApp.exe; do
   run_round_trip "$executable"
-  result $? "$executable: createWallet, importWallet, getWalletAddress, decryptWallet, their error texts, the signer, file writing and hardenProcess from the packed package"
+  result $? "${executable##*/}: createWallet, importWallet, getWalletAddress, decryptWallet, their error texts, the signer, file writing and hardenProcess from the packed package"
 done
 
 summary

@@ -4,9 +4,12 @@
 //
 //   process_access PID
 //
-// Prints two lines and exits 0 (2 for a bad argument):
+// Prints one line for the DACL and one per right that hardenProcess denies,
+// and exits 0 (2 for a bad argument):
 //   dacl <the process's DACL as SDDL, or "unreadable <error>">
 //   vm_read granted | vm_read refused <error>
+//   (the same for vm_write, vm_operation, create_thread, dup_handle,
+//   write_dac, write_owner)
 #include <windows.h>
 // windows.h first: the others use its types.
 #include <aclapi.h>
@@ -41,13 +44,14 @@ void print_dacl(DWORD pid) {
   CloseHandle(process);
 }
 
-void print_vm_read(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
+// Opens the process with `right` alone and prints what happened.
+void print_access(DWORD pid, const char* name, DWORD right) {
+  HANDLE process = OpenProcess(right, FALSE, pid);
   if (process == nullptr) {
-    std::printf("vm_read refused %lu\n", GetLastError());
+    std::printf("%s refused %lu\n", name, GetLastError());
     return;
   }
-  std::printf("vm_read granted\n");
+  std::printf("%s granted\n", name);
   CloseHandle(process);
 }
 
@@ -60,6 +64,12 @@ int main(int argc, char** argv) {
   }
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   print_dacl(pid);
-  print_vm_read(pid);
+  print_access(pid, "vm_read", PROCESS_VM_READ);
+  print_access(pid, "vm_write", PROCESS_VM_WRITE);
+  print_access(pid, "vm_operation", PROCESS_VM_OPERATION);
+  print_access(pid, "create_thread", PROCESS_CREATE_THREAD);
+  print_access(pid, "dup_handle", PROCESS_DUP_HANDLE);
+  print_access(pid, "write_dac", WRITE_DAC);
+  print_access(pid, "write_owner", WRITE_OWNER);
   return 0;
 }

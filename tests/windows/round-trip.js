@@ -26,13 +26,12 @@ function failureOf(call) {
   }
 }
 
+// What process_access saw: { dacl, rights: { vm_read: 'granted' | 'refused N', ... } }.
 function processAccess(program) {
   const text = execFileSync(program, [String(process.pid)], { encoding: 'utf8' });
-  const lines = Object.fromEntries(text.trim().split(/\r?\n/).map((l) => {
-    const blank = l.indexOf(' ');
-    return [l.slice(0, blank), l.slice(blank + 1)];
-  }));
-  return { dacl: lines.dacl, vmRead: lines.vm_read };
+  const lines = text.trim().split(/\r?\n/).map((l) => [l.slice(0, l.indexOf(' ')), l.slice(l.indexOf(' ') + 1)]);
+  const { dacl, ...rights } = Object.fromEntries(lines);
+  return { dacl, rights };
 }
 
 const result = {};
