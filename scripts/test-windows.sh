@@ -6,7 +6,8 @@
 #      runs them under wine (label not-windows left out, see cmake/tests.cmake);
 #   3. packs the package, unpacks it into an empty project and runs
 #      tests/windows/round-trip.js with node.exe from CommonJS: the wallet
-#      functions and their error texts, the session module's signer, the
+#      functions and their error texts, one call on the worker pool
+#      (promises), the session module's signer, the
 #      command-line tool's file writing, and hardenProcess's DACL as a second
 #      process sees it;
 #   4. the same with a copy of node.exe named MyApp.exe, the way an
@@ -139,7 +140,7 @@ run_round_trip() {
     const env = process.env;
     const expected = {
       createdAddressShape: true, createdKeyShape: true,
-      importedAddress: env.ADDRESS, importedKey: env.KEY,
+      importedAddress: env.ADDRESS, importedKey: env.KEY, poolKey: env.KEY,
       wrongPassword: { message: "decrypt failed: authentication failed", code: "GenericFailure" },
       malformed: { message: "invalid keystore json: EOF while parsing an object at line 1 column 1",
         code: "GenericFailure" },
@@ -182,7 +183,7 @@ run_round_trip() {
 
 for executable in node/node.exe app/MyApp.exe; do
   run_round_trip "$executable"
-  result $? "${executable##*/}: createWallet, importWallet, getWalletAddress, decryptWallet, their error texts, the signer, file writing and hardenProcess from the packed package"
+  result $? "${executable##*/}: createWallet, importWallet, getWalletAddress, decryptWallet, their error texts, promises, the signer, file writing and hardenProcess from the packed package"
 done
 
 summary

@@ -70,10 +70,20 @@ result.writtenIntact = fs.readFileSync(file, 'utf8') === imported;
 result.writeLeft = fs.readdirSync(folder);
 fs.rmSync(folder, { recursive: true, force: true });
 
-const processAccessProgram = process.argv[2];
-if (processAccessProgram) {
-  result.beforeHardening = processAccess(processAccessProgram);
-  result.hardenProcess = String(vault.hardenProcess(1, 'two', { three: 3 }));
-  result.afterHardening = processAccess(processAccessProgram);
+async function main() {
+  // The pool's worker threads load the module again, each in an environment
+  // of its own.
+  result.poolKey = await vault.promises.decryptWallet(imported, 'windows');
+  const processAccessProgram = process.argv[2];
+  if (processAccessProgram) {
+    result.beforeHardening = processAccess(processAccessProgram);
+    result.hardenProcess = String(vault.hardenProcess(1, 'two', { three: 3 }));
+    result.afterHardening = processAccess(processAccessProgram);
+  }
+  console.log(JSON.stringify(result));
 }
-console.log(JSON.stringify(result));
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
