@@ -71,8 +71,7 @@ result.writeLeft = fs.readdirSync(folder);
 fs.rmSync(folder, { recursive: true, force: true });
 
 async function main() {
-  // The pool's worker threads load the module again, each in an environment
-  // of its own.
+  // The same work off the calling thread, as an application would run it.
   result.poolKey = await vault.promises.decryptWallet(imported, 'windows');
   const processAccessProgram = process.argv[2];
   if (processAccessProgram) {
