@@ -20,11 +20,11 @@ namespace {
 
 #if defined(_WIN32)
 
-// KERNEL32's Error Reporting switch for this process, with its documented
-// flags. Declared here: MinGW-w64's werapi.h does not compile on its own.
+// KERNEL32's Error Reporting switch for this process, and the one of its
+// documented flags used here. Declared here: MinGW-w64's werapi.h does not
+// compile on its own.
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
 constexpr DWORD kWerNoHeap = 0x1;  // WER_FAULT_REPORTING_FLAG_NOHEAP
-constexpr DWORD kWerNoUi = 0x20;   // WER_FAULT_REPORTING_NO_UI
 
 // The rights over this process that no other process may be granted through
 // its DACL: reading, writing or mapping its memory, starting a thread in it
@@ -97,7 +97,7 @@ void deny_debugger_attach() {
 void forbid_core_files() {
   (void)SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
                      SEM_NOOPENFILEERRORBOX);
-  (void)WerSetFlags(kWerNoHeap | kWerNoUi);
+  (void)WerSetFlags(kWerNoHeap);
 }
 
 #else
