@@ -361,8 +361,11 @@ export function unlockWallet(
 /**
  * Stops the operating system from writing core files of this process (soft
  * and hard limit 0, inherited by child processes and not raisable again) and
- * asks it to refuse debuggers. Affects the whole process; never throws;
- * ignores its arguments.
+ * asks it to refuse debuggers. On Windows, which has no core files, it sets
+ * the process's DACL so that other processes of the user cannot open it to
+ * read its memory or debug it, and turns away crash dialogs and Error
+ * Reporting's heap capture (README, Windows). Affects the whole process;
+ * never throws; ignores its arguments.
  */
 export function hardenProcess(): undefined;
 

@@ -61,6 +61,16 @@ set(tolvane_tests_slow
 set(tolvane_tests_needs-address-space
     "*.LengthLimits/*"
     "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")
+# On Windows only (the cross build that scripts/test-windows.sh runs under
+# wine):
+#   not-windows          measures the stack below a call against the frame
+#                        sizes of the System V x86-64 ABI; the Windows x64
+#                        ABI's frames (shadow space above every call) leave
+#                        non-key bytes in the region it requires to be zero
+if(WIN32)
+  list(APPEND tolvane_test_labels not-windows)
+  set(tolvane_tests_not-windows "StackScrub.NoSecretStaysBelowTheCaller")
+endif()
 
 # Under an emulator (TOLVANE_EMULATED, set by the cross toolchain) the tests
 # that observe the stack layout or an address-space limit skip themselves:
@@ -108,9 +118,21 @@ endforeach()
 
 # The two built modules themselves, opened by the fake host as a program
 # would open them (the same check that scripts/test-arm64-prebuild.sh runs on
-# the prebuilds). They seal and open with N = 2^18, so it is slow.
-add_subdirectory("${PROJECT_SOURCE_DIR}/tests/prebuild" "${CMAKE_BINARY_DIR}/load_addon")
-target_compile_options(load_addon PRIVATE ${tolvane_warnings})
-add_test(NAME load_addon
-         COMMAND load_addon $<TARGET_FILE:tolvane_vault> $<TARGET_FILE:tolvane_vault_session>)
-set_tests_properties(load_addon PROPERTIES LABELS slow)
+# the prebuilds). They seal and open with N = 2^18, so it is slow. Not on
+# Windows, which has no dlopen: there node.exe itself loads the modules
+# (scripts/test-windows.sh).
+if(NOT WIN32)
+  add_subdirectory("${PROJECT_SOURCE_DIR}/tests/prebuild" "${CMAKE_BINARY_DIR}/load_addon")
+  target_compile_options(load_addon PRIVATE ${tolvane_warnings})
+  add_test(NAME load_addon
+           COMMAND load_addon $<TARGET_FILE:tolvane_vault> $<TARGET_FILE:tolvane_vault_session>)
+  set_tests_properties(load_addon PROPERTIES LABELS slow)
+endif()
+
+# Windows: a program that opens a process as a memory reader would and
+# prints its DACL, for the hardenProcess check of tests/windows/round-trip.js.
+if(WIN32)
+  add_executable(process_access "${PROJECT_SOURCE_DIR}/tests/windows/process_access.cc")
+  target_compile_options(process_access PRIVATE ${tolvane_warnings})
+  target_link_libraries(process_access PRIVATE advapi32 tolvane_base)
+endif()

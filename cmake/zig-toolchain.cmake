@@ -6,7 +6,8 @@
 #
 #   -DTOLVANE_ZIG=/path/to/zig
 #   -DTOLVANE_ZIG_TARGET=x86_64-linux-gnu.2.28 | aarch64-linux-gnu.2.28 |
-#                        aarch64-macos.11.0 | x86_64-macos.11.0
+#                        aarch64-macos.11.0 | x86_64-macos.11.0 |
+#                        x86_64-windows-gnu
 #
 # No -mcpu is given: for an explicit target Zig compiles for the baseline CPU
 # of the architecture, so the binaries run on every machine of their
@@ -44,6 +45,15 @@ elseif(tolvane_zig_os STREQUAL "macos")
   set(TOLVANE_MACHO_TRIM_EXPORTS ON)
   # Headers of libSystem functions that Zig's macOS headers leave out.
   set(tolvane_zig_system_includes "${CMAKE_CURRENT_LIST_DIR}/zig/darwin-include")
+elseif(tolvane_zig_os STREQUAL "windows")
+  # MinGW-w64's headers and import libraries; Zig 0.11 links the C library
+  # of msvcrt.dll, which every Windows has. Programs cross-built for the
+  # tests run under wine (scripts/test-windows.sh). Zig's libunwind marks
+  # its functions dllexport; CMakeLists.txt trims the exports after the link
+  # (scripts/pe-single-export.js).
+  set(CMAKE_SYSTEM_NAME Windows)
+  set(TOLVANE_PE_TRIM_EXPORTS ON)
+  set(tolvane_zig_system_includes "")
 else()
   message(FATAL_ERROR "unsupported Zig target OS ${tolvane_zig_os}")
 endif()

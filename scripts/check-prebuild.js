@@ -5,13 +5,14 @@
 // wallet module and the session module are linked alike):
 //
 //   node scripts/check-prebuild.js PLATFORM FILE...   (linux-x64, linux-arm64,
-//                                                       darwin-arm64, darwin-x64)
+//                                                       darwin-arm64, darwin-x64,
+//                                                       win32-x64)
 //
 // Prints one `pass` or `FAIL` line per check of each file, and exits 1 if any
 // failed.
 // ELF files are read with binutils (readelf), Mach-O files with LLVM 14's
-// llvm-objdump and llvm-nm; both kinds of x86-64 code are disassembled with
-// llvm-objdump.
+// llvm-objdump and llvm-nm, PE files with llvm-readobj; every kind of x86-64
+// code is disassembled with llvm-objdump.
 const { execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -31,7 +32,13 @@ const platforms = {
   'linux-arm64': { format: 'elf', machine: 'AArch64', x86: false, loader: 'ld-linux-aarch64.so.1' },
   'darwin-arm64': { format: 'macho', cputype: 'ARM64', x86: false, signed: true },
   'darwin-x64': { format: 'macho', cputype: 'X86_64', x86: true, signed: false },
+  'win32-x64': { format: 'pe', machine: 'IMAGE_FILE_MACHINE_AMD64', x86: true },
 };
+
+// The DLLs that every Windows has: the kernel, the security and
+// cryptography APIs, the C runtime (msvcrt, or the Universal C Runtime and
+// its api-ms-win-* forwarders).
+const WINDOWS_SYSTEM_DLLS = ['kernel32.dll', 'advapi32.dll', 'bcrypt.dll', 'msvcrt.dll', 'ucrtbase.dll'];
 
 function run(program, args) {
   return execFileSync(program, args, { encoding: 'utf8', maxBuffer: 256 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -223,6 +230,40 @@ function checkMacho(file, platform, check) {
   }
 }
 
+// --- PE ------------------------------------------------------------------
+
+function checkPe(file, platform, check) {
+  const text = run('llvm-readobj-14', ['--file-headers', '--coff-imports', '--coff-exports', file]);
+  const machine = (text.match(/^\s*Machine: (\S+)/m) || [])[1] || '';
+  const fileFlags = (text.match(/ImageFileHeader \{[\s\S]*?Characteristics \[([\s\S]*?)\]/) || [])[1] || '';
+  const magic = (text.match(/^\s*Magic: (\S+)/m) || [])[1] || '';
+  check(`PE32+ DLL for ${platform.machine}`,
+    machine === platform.machine && magic === '0x20B' && fileFlags.includes('IMAGE_FILE_DLL'),
+    `${machine}, magic ${magic}${fileFlags.includes('IMAGE_FILE_DLL') ? ', DLL' : ', not a DLL'}`);
+
+  const exported = [...text.matchAll(/Export \{[^}]*?Name: (\S+)/g)].map((m) => m[1]);
+  check(`exports exactly ${ENTRY}`, exported.length === 1 && exported[0] === ENTRY, listed(exported));
+
+  // Each import block: the DLL's name, then its symbols.
+  const imports = [...text.matchAll(/Import \{\s*Name: (\S+)([\s\S]*?)\n\s*\}/g)]
+    .map((m) => ({ dll: m[1], symbols: [...m[2].matchAll(/Symbol: (\S+)/g)].map((s) => s[1]) }));
+  const dlls = imports.map((i) => i.dll);
+  const foreign = dlls.filter((d) => !WINDOWS_SYSTEM_DLLS.includes(d.toLowerCase()) &&
+    !/^api-ms-win-/i.test(d));
+  check('imports only system DLLs (no NODE.EXE, libc++, libunwind or winpthread)', foreign.length === 0,
+    listed(dlls));
+  // Node-API comes from the host executable when the module is loaded
+  // (GetProcAddress), never from the import table.
+  const napi = imports.flatMap((i) => i.symbols).filter((name) => name.startsWith('napi_'));
+  check('no Node-API function in the import table', napi.length === 0, listed(napi));
+
+  const dllFlags = (text.match(/ImageOptionalHeader \{[\s\S]*?Characteristics \[([\s\S]*?)\]/) || [])[1] || '';
+  const wanted = ['DYNAMIC_BASE', 'HIGH_ENTROPY_VA', 'NX_COMPAT'];
+  const missing = wanted.filter((flag) => !dllFlags.includes(`IMAGE_DLL_CHARACTERISTICS_${flag}`));
+  check('ASLR with high-entropy addresses, no-execute data', missing.length === 0,
+    missing.length ? `missing ${missing.join(', ')}` : wanted.join(', '));
+}
+
 // --- common --------------------------------------------------------------
 
 // Baseline x86-64 plus the instructions chosen at run time: BearSSL's AES-NI
@@ -251,6 +292,7 @@ function checkPrebuild(platformName, file) {
     return results;
   }
   if (platform.format === 'elf') checkElf(file, platform, check);
+  else if (platform.format === 'pe') checkPe(file, platform, check);
   else checkMacho(file, platform, check);
   if (platform.x86) checkX86Code(file, check);
   return results;

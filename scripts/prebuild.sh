@@ -7,8 +7,9 @@
 #   prebuilds/linux-arm64/   aarch64-linux-gnu, glibc 2.28
 #   prebuilds/darwin-arm64/  aarch64-macos, macOS 11.0
 #   prebuilds/darwin-x64/    x86_64-macos, macOS 11.0
+#   prebuilds/win32-x64/     x86_64-windows-gnu (MinGW-w64, UCRT)
 #
-# Usage: bash scripts/prebuild.sh [PLATFORM...]   (default: all four)
+# Usage: bash scripts/prebuild.sh [PLATFORM...]   (default: all five)
 # Each platform has its own build directory, build-prebuild/<platform>, and
 # they build in parallel; a second run rebuilds only what changed and leaves
 # unchanged files in prebuilds/ untouched. TOLVANE_PREBUILD_JOBS caps the
@@ -22,8 +23,9 @@ declare -A zig_target=(
   [linux-arm64]=aarch64-linux-gnu.2.28
   [darwin-arm64]=aarch64-macos.11.0
   [darwin-x64]=x86_64-macos.11.0
+  [win32-x64]=x86_64-windows-gnu
 )
-all_platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64)
+all_platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64)
 
 platforms=("$@")
 [ ${#platforms[@]} -gt 0 ] || platforms=("${all_platforms[@]}")

@@ -38,7 +38,7 @@ tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
 size=$(wc -c <"$tarball")
 pass "npm pack: $tarball_name, $(($(wc -l <"$work/files"))) files, $((size / 1024)) KiB"
 
-# The eight prebuilt modules pack to about 6 MB (the macOS ones hold all of
+# The ten prebuilt modules pack to about 6.5 MB (the macOS ones hold all of
 # libsecp256k1's precomputed tables, which compress little; the Linux ones
 # only what they use), the sources to about 2.5 MB. The cap catches what
 # should not be there, such as unstripped binaries or build output.
@@ -67,7 +67,7 @@ install_scripts=$(tar -xzOf "$tarball" package/package.json |
 check "no install script in package.json${install_scripts:+: $install_scripts}" test -z "$install_scripts"
 check "no binding.gyp (npm would run node-gyp for it)" bash -c "! grep -qx binding.gyp '$work/files'"
 
-for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64; do
+for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64; do
   for module in tolvane_vault tolvane_vault_session; do
     file=prebuilds/$target/$module.node
     if grep -qx "$file" "$work/files"; then
@@ -81,7 +81,7 @@ for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64; do
     fi
   done
 done
-stray=$(grep '^prebuilds/' "$work/files" | grep -vE '^prebuilds/(linux|darwin)-(x64|arm64)/tolvane_vault(_session)?\.node$')
+stray=$(grep '^prebuilds/' "$work/files" | grep -vE '^prebuilds/(linux|darwin|win32)-(x64|arm64)/tolvane_vault(_session)?\.node$')
 check "prebuilds/ holds the two modules alone${stray:+; also: $(echo $stray)}" test -z "$stray"
 
 # --- installed where nothing can be compiled ---------------------------------

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Tests the prebuilt modules, tolvane_vault.node and tolvane_vault_session.node
 # of each platform (part of `npm test`):
-#   1. builds all four platforms with Zig (scripts/prebuild.sh);
+#   1. builds all five platforms with Zig (scripts/prebuild.sh);
 #   2. checks each module's binary format (scripts/check-prebuild.js): one
-#      export, only the C library at run time, glibc 2.28 / macOS 11.0;
+#      export, only the C library (on Windows, system DLLs) at run time,
+#      glibc 2.28 / macOS 11.0;
 #   3. runs the whole JavaScript suite against the prebuilds of this machine's
 #      platform (linux-x64 here), loaded both directly and through the package;
 #   4. loads both linux-arm64 modules under qemu (scripts/test-arm64-prebuild.sh).
+# The win32-x64 modules run under wine in scripts/test-windows.sh.
 # Prints a pass or FAIL line per check and a summary; exits non-zero if any
 # check failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64)
+platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64)
 passed=0
 failed=0
 

@@ -9,6 +9,7 @@
 #      checked, the linux-x64 one through the JavaScript tests and the
 #      linux-arm64 one under qemu;
 #   4. the packed package installed into an empty project without a compiler;
+#      then the Windows build under wine (scripts/test-windows.sh);
 #   5. on Linux, the reliability suite: sanitizers, Valgrind, the
 #      constant-time check, fuzzing and the arm64 build under qemu.
 # Fails if any of them fails. Steps 2 to 4 use the pinned linux-x64 builds of
@@ -43,6 +44,7 @@ if [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
   bash scripts/test-node-lines.sh || status=1
   bash scripts/test-prebuilds.sh || status=1
   bash scripts/test-package.sh || status=1
+  bash scripts/test-windows.sh || status=1
 else
   echo "test: Node.js lines, prebuilds and package checks need x86-64 Linux; skipped"
 fi

@@ -8,6 +8,11 @@ const { failure, fileError } = require('./file-error');
 
 const { W_OK, X_OK } = fs.constants;
 const STICKY = 0o1000; // S_ISVTX, which fs.constants does not provide
+// On Windows a directory's mode bits are made up from its read-only
+// attribute (0666 or 0444) and tell nothing of other users: who may create,
+// rename or replace files in it is its ACL's business, and a new file
+// inherits that ACL.
+const MODE_SHOWS_SHARING = process.platform !== 'win32';
 
 function existsError(file) {
   const error = new Error(`${file} already exists; pass --force to replace it`);
@@ -44,7 +49,7 @@ function checkDirectory(directory, file) {
     const why = error.code === 'EROFS' ? 'is on a read-only file system' : 'is not writable by you';
     throw failure(`cannot write ${file}: the directory ${directory} ${why}`, error.code);
   }
-  const shared = stats.mode & 0o022;
+  const shared = MODE_SHOWS_SHARING ? stats.mode & 0o022 : 0;
   if (shared !== 0 && (stats.mode & STICKY) === 0) {
     const who = stats.mode & 0o002 ? 'all users' : 'its group';
     throw failure(

@@ -5,7 +5,6 @@
 #include "boundary/module.h"
 #include "boundary/wallet_exports.h"
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
-    napi_env env, napi_value exports) {
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   return tolvane::register_exports(env, exports, tolvane::kWalletExports);
 }

@@ -7,8 +7,7 @@
 #include "boundary/signer.h"
 #include "boundary/tasks.h"
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
-    napi_env env, napi_value exports) {
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   tolvane::register_exports(env, exports, tolvane::kSessionExports);
   tolvane::register_exports(env, exports, tolvane::kSignerExports);
   return tolvane::register_exports(env, exports, tolvane::kTaskExports);

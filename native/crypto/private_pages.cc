@@ -1,6 +1,8 @@
 #include "crypto/private_pages.h"
 
+#if !defined(_WIN32)
 #include <sys/mman.h>
+#endif
 
 // The C library headers of a build against an older glibc may lack them; the
 // numbers are the kernel's, the same on x86-64 and arm64, and a kernel that

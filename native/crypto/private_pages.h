@@ -12,7 +12,8 @@ namespace tolvane {
 // `start` is page-aligned and every page in the range belongs to the caller
 // alone: the advice stays with the pages, so a page shared with other data
 // would drop that data from dumps and zero it in a child. Best effort: a
-// system without the advice (macOS) keeps the pages as they are.
+// system without the advice (macOS; Windows, which has no fork and whose
+// crash reports hardenProcess turns away) keeps the pages as they are.
 void keep_pages_private(void* start, size_t length);
 
 }  // namespace tolvane

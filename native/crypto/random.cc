@@ -1,8 +1,14 @@
 #include "crypto/random.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h first: bcrypt.h uses its types.
+#include <bcrypt.h>
+#else
 #include <sys/types.h>
 // getentropy: declared here on both Linux (glibc) and macOS.
 #include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,12 +23,22 @@ void (*on_random_draw)(std::span<uint8_t> filled) = nullptr;
 
 namespace {
 
-// getentropy refuses requests over 256 bytes on every platform that has it.
+// getentropy refuses requests over 256 bytes on every platform that has it;
+// Windows draws in the same chunks.
 constexpr size_t kMaxEntropyRequest = 256;
 
 // The one platform call: fills `length` <= 256 bytes or ends the process.
 void fill_from_system(uint8_t* start, size_t length) {
+#if defined(_WIN32)
+  // The system-preferred generator needs no algorithm handle (Windows 7 and
+  // later); BCRYPT_SUCCESS is a non-negative NTSTATUS.
+  if (BCryptGenRandom(nullptr, start, static_cast<ULONG>(length), BCRYPT_USE_SYSTEM_PREFERRED_RNG) <
+      0) {
+    std::abort();
+  }
+#else
   if (getentropy(start, length) != 0) std::abort();
+#endif
 }
 
 }  // namespace

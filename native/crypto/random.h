@@ -1,7 +1,8 @@
 // The operating system's random source, the only source of random bytes.
 //
 // There is no generator of our own and no seeding: every byte comes straight
-// from getentropy. If the source fails, the process ends, so no caller can
+// from getentropy (BCryptGenRandom with the system-preferred generator on
+// Windows). If the source fails, the process ends, so no caller can
 // ever go on with fewer or weaker bytes.
 #pragma once
 

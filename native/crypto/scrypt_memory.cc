@@ -1,6 +1,10 @@
 #include "crypto/scrypt_memory.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -69,6 +73,14 @@ void* map_huge_aligned(size_t size, bool alone) {
 
 // Maps the array; `alone` says no other is mapped in the process now.
 std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
+#if defined(_WIN32)
+  // Committed at once, so that a commit limit too small for the array fails
+  // here rather than in the middle of the derivation; zero-filled, on a 64 KiB
+  // allocation boundary.
+  void* mapping = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (mapping == nullptr) return std::nullopt;
+  return ScryptArray{mapping, size, mapping, size};
+#else
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size >= kHugePageSize) {
     if (size > SIZE_MAX - (kHugePageSize - 1)) return std::nullopt;
@@ -89,6 +101,7 @@ std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
   // MADV_WIPEONFORK mark the mapping, so no page of it escapes them.
   keep_pages_private(mapping, size);
   return ScryptArray{mapping, size, mapping, size};
+#endif
 }
 
 }  // namespace
@@ -107,8 +120,13 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
 // are out of core dumps and forked children (keep_pages_private); a reader of
 // /proc/PID/mem needs ptrace rights over the process, which would equally
 // read the password and the locked key while the call runs.
+// Windows, too, hands only zeroed pages to the next allocation.
 void scrypt_array_unmap(const ScryptArray& array) {
+#if defined(_WIN32)
+  (void)VirtualFree(array.mapping, 0, MEM_RELEASE);
+#else
   munmap(array.mapping, array.mapped_size);
+#endif
   mapped_arrays.fetch_sub(1);
 }
 

@@ -14,9 +14,20 @@ namespace {
 
 // All sixteen SSE registers are caller-saved in the x86-64 System V ABI, so
 // they may be cleared here; a signal delivered later would otherwise copy
-// any round key held in one into a signal frame on the stack.
+// any round key held in one into a signal frame on the stack. The Windows
+// x64 ABI makes xmm6 to xmm15 callee-saved: a function that used them for
+// round keys has put the caller's values back before it returned, and
+// clearing them here would only make the compiler spill them to the stack,
+// so only xmm0 to xmm5 are cleared there.
 void clear_vector_registers() {
-#if defined(__x86_64__) && defined(__SSE2__)
+#if defined(__x86_64__) && defined(__SSE2__) && defined(_WIN32)
+  __asm__ __volatile__(
+      "pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
+      "pxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5"
+      :
+      :
+      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5");
+#elif defined(__x86_64__) && defined(__SSE2__)
   __asm__ __volatile__(
       "pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
       "pxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\t"

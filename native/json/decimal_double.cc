@@ -20,9 +20,16 @@ namespace {
 // process), so a host that switched LC_NUMERIC to a decimal comma changes
 // nothing. `text` is NUL-terminated.
 double strtod_c_locale(const char* text) {
+#if defined(_WIN32)
+  // The Universal C Runtime's own names for the same calls.
+  static const _locale_t c_locale = _create_locale(LC_ALL, "C");
+  if (c_locale == nullptr) abort();  // out of memory
+  return _strtod_l(text, nullptr, c_locale);
+#else
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   if (c_locale == static_cast<locale_t>(0)) abort();  // out of memory
   return strtod_l(text, nullptr, c_locale);
+#endif
 }
 
 double slow_path(std::string_view text) {

@@ -16,7 +16,7 @@ const { spawnSync } = require('node:child_process');
 const root = path.join(__dirname, '..', '..');
 const BUILD_TOOLS = ['g++', 'cmake', 'make'];
 const TEST_PACKAGES = ['libgtest-dev', 'locales', 'clang-format-14', 'clang-14', 'libclang-rt-14-dev', 'llvm-14',
-  'valgrind', 'qemu-user', 'g++-aarch64-linux-gnu'];
+  'valgrind', 'qemu-user', 'g++-aarch64-linux-gnu', 'wine64'];
 const INSTALL_FLAGS = 'install -y -qq --no-install-recommends --no-upgrade';
 
 function which(name) {
@@ -46,7 +46,7 @@ exit 0`,
 exec "$@"`,
   // The stub fetcher prints the paths of tools that each report a version.
   node: `log "$@"
-for tool in zig node22 node24 node26; do echo "$STUB_DIR/fetched-$tool"; done`,
+for tool in zig node22 node24 node26 node22-win; do echo "$STUB_DIR/fetched-$tool"; done`,
   brew: `log "$@"
 [ "$1" = list ] && case " $STUB_INSTALLED " in *" $3 "*) exit 0 ;; *) exit 1 ;; esac
 exit 0`,
@@ -94,8 +94,9 @@ const sudoAptCalls = (names) => [
   `sudo env DEBIAN_FRONTEND=noninteractive apt-get ${INSTALL_FLAGS} ${names.join(' ')}`,
   aptCalls(names)[1],
 ];
-const FETCH = `node ${path.join(root, 'scripts', 'fetch-tool.js')} zig node22 node24 node26`;
-const READY = 'install-test-deps: zig zig-version, node node22-version, node node24-version, node node26-version ready\n';
+const FETCH = `node ${path.join(root, 'scripts', 'fetch-tool.js')} zig node22 node24 node26 node22-win`;
+const READY = 'install-test-deps: zig zig-version, node node22-version, node node24-version, node node26-version ' +
+  'ready; node22-win fetched\n';
 
 const cases = [
   {

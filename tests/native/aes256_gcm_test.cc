@@ -1,13 +1,13 @@
 #include "crypto/aes256_gcm.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <string>
 #include <vector>
 
 #include "crypto/hex.h"
 #include "hex_vector.h"
+#include "reserved_space.h"
 
 namespace tolvane {
 namespace {
@@ -138,16 +138,15 @@ TEST_P(Aes256Gcm, AlteredInputFailsWithoutPlaintext) {
 TEST_P(Aes256Gcm, LengthLimits) {
   const size_t seal_length = kAes256GcmMaxPlaintext + 1;
   const size_t open_length = kAes256GcmMaxCiphertext + 1;
-  void* space =
-      mmap(nullptr, open_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* space = reserve_inaccessible(open_length);
   // Address space this large is refused under Valgrind; nothing to check then.
-  if (space == MAP_FAILED) GTEST_SKIP() << "no room to reserve the address space";
+  if (space == nullptr) GTEST_SKIP() << "no room to reserve the address space";
   auto* start = static_cast<uint8_t*>(space);
   const uint8_t key[kAes256GcmKeyLength] = {}, nonce[kAes256GcmNonceLength] = {};
   uint8_t tag[kAes256GcmTagLength] = {};
   EXPECT_FALSE(aes256_gcm_seal(key, nonce, {start, seal_length}, tag));
   EXPECT_FALSE(aes256_gcm_open(key, nonce, {start, open_length}, tag));
-  munmap(space, open_length);
+  release_reserved(space, open_length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Aes256Gcm, ::testing::Values(false, true),

@@ -1,9 +1,10 @@
 #include "crypto/scrypt.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include "crypto/hex.h"
 #include "crypto/scrypt_memory.h"
 #include "hex_vector.h"
+#include "reserved_space.h"
+#if defined(__linux__)
 #include "vm_flags.h"
+#endif
 
 namespace tolvane {
 namespace {
@@ -89,11 +93,11 @@ TEST(ScryptOutput, RefusesEmptyAndTooLongOutputWithoutWriting) {
   EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>()));
   // 2^37 bytes of address space that faults on any write.
   const size_t size = size_t{1} << 37;
-  void* region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* region = reserve_inaccessible(size);
   // Address space this large is refused under Valgrind; nothing to check then.
-  if (region == MAP_FAILED) GTEST_SKIP() << "no room to reserve the address space";
+  if (region == nullptr) GTEST_SKIP() << "no room to reserve the address space";
   EXPECT_FALSE(scrypt(pw, pw, 1, 1, 1, std::span<uint8_t>(static_cast<uint8_t*>(region), size)));
-  munmap(region, size);
+  release_reserved(region, size);
 }
 
 #if defined(__linux__)

@@ -3,8 +3,10 @@
 #include "secrets/secret_bytes.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -13,7 +15,9 @@
 
 #include "memory_log.h"
 #include "secrets/secret_memory.h"
+#if defined(__linux__)
 #include "vm_flags.h"
+#endif
 
 namespace tolvane {
 namespace {
