@@ -2,8 +2,9 @@
 // written by ethers) against ethers' Wallet.fromEncryptedJson of the same
 // file, alternating in one process: medians and their ratio. Our call does
 // more: it opens the file and seals the key again (a second scrypt at
-// N = 2^18), where ethers only opens it; decryptWallet of a standard document
-// (one scrypt at N = 2^18) runs beside them for the cost of one derivation.
+// N = 2^18, derived on a second thread meanwhile), where ethers only opens
+// it; decryptWallet of a standard document (one scrypt at N = 2^18) runs
+// beside them for the cost of one derivation.
 'use strict';
 const os = require('node:os');
 const { Wallet, encryptKeystoreJson } = require('ethers');

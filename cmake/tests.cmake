@@ -56,6 +56,7 @@ set(tolvane_tests_slow
     "Opening.FailingOpenReleasesTheDerivedKey"
     "ChangePassword.SealsTheSameKeyAgainAndWipesEverySecret"
     "V3Operations.ExportThenImportGivesTheSameKey"
+    "V3Operations.ImportWaitsForItsSealingKeyUnderTheMonitor"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space

@@ -23,9 +23,19 @@ static_assert(scrypt_within_limits(kSealLog2N, kSealR, kSealP));
 static_assert(kSealKeyLength == kAes256GcmKeyLength);
 static_assert(kPrivateKeyLength <= kAes256GcmMaxPlaintext);
 
-Result<std::string> encrypt_private_key_to_keystore(
-    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password,
-    DerivationMonitor* monitor) {
+Result<SealingKey> derive_sealing_key(std::string_view password,
+                                      std::span<uint8_t, kSealKeyLength> working,
+                                      DerivationMonitor* monitor) {
+  std::array<uint8_t, 32> salt{};
+  random_bytes(salt);
+  Result<SecretBytes> derived =
+      derive_key(password, salt, kSealLog2N, kSealR, kSealP, working, monitor);
+  if (!derived) return std::move(derived).take_failure();
+  return SealingKey{salt, std::move(derived).value()};
+}
+
+Result<std::string> seal_with_key(std::span<const uint8_t, kPrivateKeyLength> private_key,
+                                  const SealingKey& sealing_key) {
   // Computing the public key is the key check: it fails exactly for a scalar
   // outside 1..n-1. The wrapper clears the stack that libsecp256k1 leaves
   // the scalar on, so no copy of it outlives the call.
@@ -34,14 +44,6 @@ Result<std::string> encrypt_private_key_to_keystore(
     return fail("invalid private key: signature error");
   }
   std::string address = address_from_public_key(public_key.data());
-
-  std::array<uint8_t, 32> salt{};
-  random_bytes(salt);
-
-  std::array<uint8_t, kSealKeyLength> working{};  // zero again once derive_key returns
-  Result<SecretBytes> derived =
-      derive_key(password, salt, kSealLog2N, kSealR, kSealP, working, monitor);
-  if (!derived) return std::move(derived).take_failure();
 
   std::array<uint8_t, kAes256GcmNonceLength> nonce{};
   random_bytes(nonce);
@@ -54,7 +56,8 @@ Result<std::string> encrypt_private_key_to_keystore(
   const std::span<uint8_t, kAes256GcmTagLength> tag(sealed.data() + kPrivateKeyLength,
                                                     kAes256GcmTagLength);
   // Equal lengths within the cipher's limit (asserted above): cannot fail.
-  (void)aes256_gcm_seal(derived.value().data(), nonce.data(), private_key, ciphertext, tag.data());
+  (void)aes256_gcm_seal(sealing_key.derived.data(), nonce.data(), private_key, ciphertext,
+                        tag.data());
 
   Keystore keystore;
   keystore.version = kSealVersion;
@@ -69,8 +72,22 @@ Result<std::string> encrypt_private_key_to_keystore(
   keystore.crypto.kdfparams.r = kSealR;
   keystore.crypto.kdfparams.p = kSealP;
   keystore.crypto.kdfparams.dklen = kSealKeyLength;
-  keystore.crypto.kdfparams.salt = hex_string(salt);
+  keystore.crypto.kdfparams.salt = hex_string(sealing_key.salt);
   return keystore_to_json(keystore);
+}
+
+Result<std::string> encrypt_private_key_to_keystore(
+    std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password,
+    DerivationMonitor* monitor) {
+  // The key is checked before any random byte is drawn (and checked again,
+  // at no cost worth counting, by seal_with_key).
+  if (!secp256k1_valid_secret(private_key.data())) {
+    return fail("invalid private key: signature error");
+  }
+  std::array<uint8_t, kSealKeyLength> working{};  // zero again once derived
+  Result<SealingKey> sealing_key = derive_sealing_key(password, working, monitor);
+  if (!sealing_key) return std::move(sealing_key).take_failure();
+  return seal_with_key(private_key, sealing_key.value());
 }
 
 }  // namespace tolvane

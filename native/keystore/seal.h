@@ -1,6 +1,7 @@
 // Sealing a private key into a keystore document; keystore/open.h opens one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,7 @@
 
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
+#include "secrets/secret_bytes.h"
 
 namespace tolvane {
 
@@ -41,5 +43,29 @@ inline constexpr uint8_t kSealVersion = 3;
 Result<std::string> encrypt_private_key_to_keystore(
     std::span<const uint8_t, kPrivateKeyLength> private_key, std::string_view password,
     DerivationMonitor* monitor = nullptr);
+
+// The two halves of encrypt_private_key_to_keystore, for a caller that
+// derives the sealing key before it has the private key (while it opens
+// another file): the key derived from a fresh salt, then the sealing.
+
+// A sealing key: the document's salt and the scrypt key derived from it.
+struct SealingKey {
+  std::array<uint8_t, 32> salt;
+  SecretBytes derived;  // kSealKeyLength bytes, locked
+};
+
+// Draws the salt (32 random bytes) and derives the sealing key from the UTF-8
+// bytes of `password`, or fails with scrypt's failure (out of memory, or
+// aborted by `monitor`, which may be null). `working` is the caller's buffer
+// for scrypt's output, wiped whatever the outcome (keystore/derived_key.h).
+Result<SealingKey> derive_sealing_key(std::string_view password,
+                                      std::span<uint8_t, kSealKeyLength> working,
+                                      DerivationMonitor* monitor = nullptr);
+
+// Seals `private_key` under a key from derive_sealing_key. Returns the
+// document text, or "invalid private key: signature error". Random draws:
+// nonce (12), id (16).
+Result<std::string> seal_with_key(std::span<const uint8_t, kPrivateKeyLength> private_key,
+                                  const SealingKey& sealing_key);
 
 }  // namespace tolvane

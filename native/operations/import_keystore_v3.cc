@@ -7,6 +7,7 @@
 #include "keystore/seal.h"
 #include "keystore/v3_box.h"
 #include "operations/keystore_v3.h"
+#include "operations/sealing_key_ahead.h"
 
 namespace tolvane {
 
@@ -16,9 +17,10 @@ Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
                                        SecretText new_password, DerivationMonitor* monitor) {
   Result<V3Keystore> read = v3_keystore_from_json(v3_json.view());
   if (!read) return std::move(read).take_failure();
-  DerivationStage opening(monitor, 0, 2);
-  DerivationStage sealing(monitor, 1, 2);
-  Result<SecretBytes> opened = open_v3_keystore(read.value(), password.view(), &opening);
+  // The sealing key is derived meanwhile; a failure below stops it.
+  SealingKeyAhead ahead(new_password.view());
+  Result<SecretBytes> opened =
+      open_v3_keystore(read.value(), password.view(), ahead.alongside(monitor));
   if (!opened) return std::move(opened).take_failure();
   const SecretBytes& key = opened.value();
 
@@ -31,8 +33,9 @@ Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
       "0x" + hex_string(*read.value().address) != address_from_public_key(public_key.data())) {
     return fail("address mismatch: the v3 file's address is not its key's");
   }
-  return encrypt_private_key_to_keystore(key.bytes().first<kPrivateKeyLength>(),
-                                         new_password.view(), &sealing);
+  Result<SealingKey> sealing_key = ahead.take(monitor);
+  if (!sealing_key) return std::move(sealing_key).take_failure();
+  return seal_with_key(key.bytes().first<kPrivateKeyLength>(), sealing_key.value());
 }
 
 }  // namespace tolvane

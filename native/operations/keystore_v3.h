@@ -28,7 +28,10 @@ namespace tolvane {
 //   "address mismatch: the v3 file's address is not its key's"
 //                                            (only when the file has one)
 //   a failure of sealing (keystore/seal.h)
-// Random draws: sealing's, after the file was opened.
+// The sealing key is derived on a second thread while the file is opened
+// (operations/sealing_key_ahead.h): two derivations in about the time of
+// one, with 512 MiB at the peak. Random draws: sealing's salt when the
+// opening starts, its nonce and id after the file was opened.
 Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
                                        SecretText new_password,
                                        DerivationMonitor* monitor = nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -247,6 +248,26 @@ TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
       "pbkdf2 failed: aborted"));
   EXPECT_GT(second.highest_before_stop, 0.0);
   EXPECT_LT(second.highest_before_stop, 0.5);
+}
+
+// The import derives the sealing key while it opens the file: after the
+// (cheap) file is open, the wait for the sealing key keeps asking the
+// monitor, past one half, and a stop there ends the import.
+TEST(V3Operations, ImportWaitsForItsSealingKeyUnderTheMonitor) {
+  struct StopPastHalf final : DerivationMonitor {
+    std::vector<double> seen;
+    bool proceed(double fraction) noexcept override {
+      seen.push_back(fraction);
+      return fraction < 0.75;
+    }
+  } monitor;
+  EXPECT_TRUE(
+      failed_with(import_keystore_v3(SecretText::copy_of(kV3ScryptFile), SecretText::copy_of("pw"),
+                                     SecretText::copy_of("new"), &monitor),
+                  "scrypt failed: aborted"));
+  ASSERT_GE(monitor.seen.size(), 2u);
+  EXPECT_GE(monitor.seen.back(), 0.75);
+  EXPECT_TRUE(std::is_sorted(monitor.seen.begin(), monitor.seen.end()));
 }
 
 // Slow: PBKDF2 with c = 2^18 to write, and sealing at N = 2^18 to import.
