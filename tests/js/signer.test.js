@@ -1,5 +1,5 @@
 'use strict';
-// unlockWallet and its Signer: signatures checked against @noble/curves
+// unlockWallet and its Signer: signatures checked against @noble/curves and ethers
 // (verification, recovery, low-s, RFC 6979), personal messages against the
 // EIP-191 digest computed here, locking, the unlock refusals as
 // decryptWallet's, and argument errors that never show the argument.
@@ -125,6 +125,22 @@ test('signMessage signs the EIP-191 digest of a string\'s UTF-8 bytes or of byte
     '50b2c43fd39106bafbba0da34fc430e1f91e3c96ea2acee2bc34119f92b37750',
   );
   assert.strictEqual(signer.signMessage('hello'), signer.signMessage(Buffer.from('hello')));
+});
+
+test("ethers, a second independent signer, gives the same signatures", () => {
+  const { Wallet } = require('ethers');
+  const wallet = new Wallet(`0x${KEY}`);
+  const signer = unlockWallet(DOCUMENT_TEXT, PASSWORD);
+  try {
+    for (const message of ['hello', '', 'Grüße, 世界 🙂', new Uint8Array([0, 0x19, 0xff])]) {
+      assert.strictEqual(signer.signMessage(message), wallet.signMessageSync(message));
+    }
+    for (const digest of ['00'.repeat(31) + '01', 'ab'.repeat(32), 'ff'.repeat(32)]) {
+      assert.strictEqual(signer.signDigest(digest), wallet.signingKey.sign(`0x${digest}`).serialized);
+    }
+  } finally {
+    signer.lock();
+  }
 });
 
 test('lock() wipes the key: later signing throws ERR_TOLVANE_SIGNER_LOCKED, first of all checks', () => {
