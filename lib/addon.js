@@ -5,7 +5,7 @@
 // when there is one, so that a developer's own build is the one tested;
 // otherwise the binary prebuilt for this platform and architecture
 // (prebuilds/<platform>-<arch>). Both come from the same place. Every
-// environment that requires this file (the main thread and each pool worker)
+// environment that requires this file (the main thread and each worker thread)
 // gets its own registration of each module it loads.
 const fs = require('node:fs');
 const path = require('node:path');
