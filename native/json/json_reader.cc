@@ -320,17 +320,36 @@ Status JsonReader::check_literal(std::string_view literal) {
   return {};
 }
 
-// A member of a skipped object, after its '{' or ',': the key and the colon.
-Status JsonReader::skip_key_and_colon() {
-  int c = peek();
-  if (c == kEnd) return fail_here("EOF while parsing an object");
-  if (c != '"') return fail_at_next_byte("key must be a string");
-  if (Status key = skip_string(); !key) return key;
-  c = peek();
+Result<bool> JsonReader::next_member(bool first) {
+  int next = peek();
+  if (next == kEnd) return fail_here("EOF while parsing an object");
+  if (next == '}') return false;
+  if (!first) {
+    if (next != ',') return fail_at_next_byte("expected `,` or `}`");
+    ++cursor_;
+    next = peek();
+    if (next == '}') return fail_at_next_byte("trailing comma");
+    if (next == kEnd) return fail_here("EOF while parsing a value");
+  }
+  if (next != '"') return fail_at_next_byte("key must be a string");
+  return true;
+}
+
+Status JsonReader::member_colon() {
+  const int c = peek();
   if (c == kEnd) return fail_here("EOF while parsing an object");
   if (c != ':') return fail_at_next_byte("expected `:`");
   ++cursor_;
   return {};
+}
+
+// A member of a skipped object, after its '{' or ',': the key and the colon.
+Status JsonReader::skip_key_and_colon() {
+  const int c = peek();
+  if (c == kEnd) return fail_here("EOF while parsing an object");
+  if (c != '"') return fail_at_next_byte("key must be a string");
+  if (Status key = skip_string(); !key) return key;
+  return member_colon();
 }
 
 Status JsonReader::skip_value() {

@@ -68,6 +68,16 @@ class JsonReader {
   // the largest finite double, "number out of range" (placed at its last
   // digit).
   Result<JsonNumber> read_number();
+  // Steps to an object's next member: the next byte follows the object's
+  // '{' (`first`) or a member's value. Consumes the ',' between two members
+  // and returns true when a key's opening quote is next, or false when the
+  // object's '}' is next (not consumed). Fails with "EOF while parsing an
+  // object", "expected `,` or `}`", "trailing comma", "EOF while parsing a
+  // value" or "key must be a string", placed at the byte that caused it.
+  Result<bool> next_member(bool first);
+  // Consumes the ':' after a member's key, or fails with "EOF while parsing
+  // an object" or "expected `:`".
+  Status member_colon();
   // Reads and throws away the value that starts at the next byte (after
   // whitespace), nested to any depth, checking its form only. Open brackets
   // are kept on an explicit stack, so depth costs one byte each and no call

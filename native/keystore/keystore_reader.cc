@@ -139,17 +139,9 @@ Status read_object(JsonReader& in, Record& out) {
   unsigned filled = 0;  // bit i: field i has its value
   std::string scratch;
   for (bool first = true;; first = false) {
-    int next = in.peek();
-    if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing an object");
-    if (next == '}') break;
-    if (!first) {
-      if (next != ',') return in.fail_at_next_byte("expected `,` or `}`");
-      in.advance();
-      next = in.peek();
-      if (next == '}') return in.fail_at_next_byte("trailing comma");
-      if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
-    }
-    if (next != '"') return in.fail_at_next_byte("key must be a string");
+    Result<bool> member = in.next_member(first);
+    if (!member) return std::move(member).take_failure();
+    if (!member.value()) break;
 
     Result<std::string_view> key = in.read_key(scratch);
     if (!key) return std::move(key).take_failure();
@@ -161,10 +153,7 @@ Status read_object(JsonReader& in, Record& out) {
       return in.fail_here(message);
     }
 
-    next = in.peek();
-    if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing an object");
-    if (next != ':') return in.fail_at_next_byte("expected `:`");
-    in.advance();
+    if (Status colon = in.member_colon(); !colon) return colon;
     if (index == kCount) {
       if (Status skipped = in.skip_value(); !skipped) return skipped;
       continue;

@@ -91,17 +91,9 @@ Status read_object(JsonReader& in, std::string_view path, Member member, Seen se
   in.advance();
   std::string scratch;
   for (bool first = true;; first = false) {
-    int next = in.peek();
-    if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing an object");
-    if (next == '}') break;
-    if (!first) {
-      if (next != ',') return in.fail_at_next_byte("expected `,` or `}`");
-      in.advance();
-      next = in.peek();
-      if (next == '}') return in.fail_at_next_byte("trailing comma");
-      if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing a value");
-    }
-    if (next != '"') return in.fail_at_next_byte("key must be a string");
+    Result<bool> more = in.next_member(first);
+    if (!more) return std::move(more).take_failure();
+    if (!more.value()) break;
     Result<std::string_view> read_key = in.read_key(scratch);
     if (!read_key) return std::move(read_key).take_failure();
     const std::string key(read_key.value());
@@ -110,10 +102,7 @@ Status read_object(JsonReader& in, std::string_view path, Member member, Seen se
       return in.fail_here("duplicate field `" + std::string(path) + (path.empty() ? "" : ".") +
                           field + "`");
     }
-    next = in.peek();
-    if (next == JsonReader::kEnd) return in.fail_here("EOF while parsing an object");
-    if (next != ':') return in.fail_at_next_byte("expected `:`");
-    in.advance();
+    if (Status colon = in.member_colon(); !colon) return colon;
     Result<bool> known = member(key);
     if (!known) return std::move(known).take_failure();
     if (!known.value()) {
