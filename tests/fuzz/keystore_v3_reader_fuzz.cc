@@ -6,7 +6,6 @@
 // 32 sealed bytes or fails with the authentication failure alone.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "crypto/scrypt.h"
 #include "keystore/keystore_v3.h"
 #include "keystore/v3_box.h"
+#include "message_position.h"
 
 namespace {
 
@@ -21,22 +21,6 @@ constexpr uint64_t kMaxFuzzCost = uint64_t{1} << 10;
 
 bool starts_with(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// True when `message` ends " at line L column C" with L no more than the
-// text's line count and C no more than its length.
-bool position_within(const std::string& message, std::string_view text) {
-  const size_t at = message.rfind(" at line ");
-  if (at == std::string::npos) return false;
-  unsigned long long line = 0, column = 0;
-  char tail = 0;
-  if (std::sscanf(message.c_str() + at, " at line %llu column %llu%c", &line, &column, &tail) !=
-      2) {
-    return false;
-  }
-  size_t lines = 1;
-  for (char c : text) lines += c == '\n';
-  return line >= 1 && line <= lines && column <= text.size();
 }
 
 bool within_caps(const tolvane::V3Derivation& derivation) {
