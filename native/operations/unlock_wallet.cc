@@ -4,9 +4,7 @@
 
 #include "crypto/address.h"
 #include "crypto/secp256k1_key.h"
-#include "keystore/keystore.h"
-#include "keystore/open.h"
-#include "keystore/seal.h"
+#include "operations/opened_key.h"
 #include "operations/session.h"
 
 namespace tolvane {
@@ -30,24 +28,19 @@ bool same_address(std::string_view stored, std::string_view derived) {
 
 Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password,
                                      DerivationMonitor* monitor) {
-  Result<Keystore> read = keystore_from_json(document.view());
-  if (!read) return fail("invalid keystore json: " + read.error());
-  Result<SecretBytes> opened = open_keystore(read.value(), password.view(), monitor);
+  Result<OpenedKey> opened = open_private_key(document.view(), password.view(), monitor);
   if (!opened) return std::move(opened).take_failure();
-  SecretBytes& key = opened.value();
-  if (key.size() != kPrivateKeyLength) {
-    return fail("invalid private key: expected 32 bytes, got " + std::to_string(key.size()));
-  }
+  SecretBytes& key = opened.value().key;
   // Computing the public key is the scalar check (seal.h refuses the same keys
   // with the same text); the wrapper clears the stack the library used.
   std::array<uint8_t, 65> public_key{};
   if (!secp256k1_public_key(key.data(), public_key.data())) {
     return fail("invalid private key: signature error");
   }
-  if (!same_address(read.value().address, address_from_public_key(public_key.data()))) {
+  if (!same_address(opened.value().address, address_from_public_key(public_key.data()))) {
     return fail("address mismatch: the document's address is not its key's");
   }
-  return UnlockedWallet{std::move(key), std::move(read.value().address)};
+  return UnlockedWallet{std::move(key), std::move(opened.value().address)};
 }
 
 }  // namespace tolvane
