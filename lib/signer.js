@@ -15,7 +15,7 @@ const MAX_LOCK_AFTER_MS = 2 ** 31 - 1;
 
 const HEX_DIGITS = /^[0-9a-fA-F]*$/;
 
-const { codedError, received, optionsObject } = require('./arguments');
+const { codedError, received, optionsObject, invalidType } = require('./arguments');
 
 // Made only by unlockWallet: `new` elsewhere is refused.
 const CONSTRUCTING = Symbol('Signer construction');
@@ -85,11 +85,7 @@ function lockAfterMsOf(options) {
   const { lockAfterMs } = options;
   if (lockAfterMs === undefined) return undefined;
   if (typeof lockAfterMs !== 'number') {
-    throw codedError(
-      TypeError,
-      'ERR_INVALID_ARG_TYPE',
-      `The "options.lockAfterMs" property must be of type number. ${received(lockAfterMs)}`,
-    );
+    throw invalidType('The "options.lockAfterMs" property', 'number', lockAfterMs);
   }
   if (!Number.isInteger(lockAfterMs) || lockAfterMs < 1 || lockAfterMs > MAX_LOCK_AFTER_MS) {
     throw codedError(

@@ -1,7 +1,7 @@
 'use strict';
 // The options that every promise of a pool takes as its last argument:
 // `signal` to stop the work, `onProgress` to hear how far it is.
-const { codedError, received } = require('./arguments');
+const { codedError, received, invalidType } = require('./arguments');
 
 // Returns the signal and the progress callback of `options` (an object that
 // optionsObject accepted), each undefined when not given.
@@ -17,11 +17,7 @@ function taskOptions(options) {
     );
   }
   if (onProgress !== undefined && typeof onProgress !== 'function') {
-    throw codedError(
-      TypeError,
-      'ERR_INVALID_ARG_TYPE',
-      `The "options.onProgress" property must be of type function. ${received(onProgress)}`,
-    );
+    throw invalidType('The "options.onProgress" property', 'function', onProgress);
   }
   return { signal, onProgress };
 }
