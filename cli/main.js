@@ -4,7 +4,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
-const vault = require('../../index');
+const vault = require('..');
 const { GENERAL, COMMANDS } = require('./help');
 const { fileError } = require('./file-error');
 const { gatherSecrets, readAll } = require('./inputs');
@@ -435,7 +435,7 @@ const RUN = {
 
 function version() {
   const manifest = JSON.parse(
-    fs.readFileSync(path.join(__dirname, '..', '..', 'package.json'), 'utf8'),
+    fs.readFileSync(path.join(__dirname, '..', 'package.json'), 'utf8'),
   );
   return manifest.version;
 }
