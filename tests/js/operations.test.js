@@ -43,7 +43,8 @@ test('index.d.ts declares each operation as a function, with its arguments and r
   assert.deepStrictEqual(declared.map((s) => s.name).sort(), OPERATIONS.map((o) => o.name).sort());
   for (const operation of OPERATIONS) {
     const declaration = declared.find((s) => s.name === operation.name);
-    assert.deepStrictEqual(declaration.parameters, expectedParameters(operation.arguments), operation.name);
+    const parameters = expectedParameters(operation.arguments);
+    assert.deepStrictEqual(declaration.parameters, parameters, operation.name);
     assert.match(declaration.result, RESULTS[operation.returns], operation.name);
   }
 });
