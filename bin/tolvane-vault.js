@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 'use strict';
-// The tolvane-vault command. Everything but the loading lives in lib/cli.
+// The tolvane-vault command. Everything but the loading lives in cli/.
 let main;
 try {
-  ({ main } = require('../lib/cli/main'));
+  ({ main } = require('../cli/main'));
 } catch (error) {
   // Typically the addon is not built; its message says how to build it.
   const message = String(error.message);

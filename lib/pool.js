@@ -8,34 +8,13 @@ const os = require('node:os');
 const { performance } = require('node:perf_hooks');
 const { loadSession } = require('./addon');
 const { optionsObject } = require('./arguments');
-const { importArguments, exportArguments } = require('./keystore-v3');
+const { OPERATIONS, positionalCount } = require('./operations');
 const { lockAfterMsOf, signerOf } = require('./signer');
 const { taskOptions, abortError } = require('./task-options');
 
 // Memory that one derivation of a standard document takes: 128 * r * N bytes
 // with N = 2^18 and r = 8.
 const DERIVATION_BYTES = 256 * 1024 * 1024;
-
-// The operations of a pool, with the number of arguments that each takes;
-// the options object comes right after them, and further arguments are
-// ignored, as by the synchronous functions.
-const OPERATIONS = Object.freeze({
-  createWallet: 1,
-  importWallet: 2,
-  decryptWallet: 2,
-  getWalletAddress: 1,
-  changePassword: 3,
-  unlockWallet: 2,
-  importKeystoreV3: 3,
-  exportKeystoreV3: 2,
-});
-
-// The native arguments of the operations whose JavaScript ones are not all
-// strings or have defaults; the others pass theirs as they are.
-const NATIVE_ARGUMENTS = Object.freeze({
-  importKeystoreV3: (args) => importArguments(...args),
-  exportKeystoreV3: (args, options) => exportArguments(...args, options),
-});
 
 // The events of a task (native/boundary/tasks.h).
 const PROGRESS = 0;
@@ -125,16 +104,21 @@ function createPool(options = {}) {
     return tasks;
   }
 
-  function run(name, given, method) {
-    const count = OPERATIONS[name];
+  // Runs `operation` with the arguments `given` to `method`; the options
+  // object comes right after its positional arguments, and further arguments
+  // are ignored, as by the synchronous functions.
+  function run(operation, given, method) {
+    const { name } = operation;
+    const signs = operation.returns === 'signer';
+    const count = positionalCount(operation);
     const args = Array.prototype.slice.call(given, 0, count);
     const callSite = {};
     Error.captureStackTrace(callSite, method);
     const work = new Promise((resolve, reject) => {
       const settings = optionsObject(given[count]);
-      const native = NATIVE_ARGUMENTS[name]?.(args, settings) ?? args;
+      const native = operation.nativeArguments?.(args, settings) ?? args;
       const { signal, onProgress } = taskOptions(settings);
-      const lockAfterMs = name === 'unlockWallet' ? lockAfterMsOf(settings) : undefined;
+      const lockAfterMs = signs ? lockAfterMsOf(settings) : undefined;
       const pool = nativePool();
       let task;
       let lastProgress = -Infinity;
@@ -150,7 +134,7 @@ function createPool(options = {}) {
         signal?.removeEventListener('abort', onAbort);
         if (event === RESOLVED) {
           if (onProgress !== undefined) report(onProgress, 1);
-          resolve(name === 'unlockWallet' ? signerOf(session, value, lockAfterMs) : value);
+          resolve(signs ? signerOf(session, value, lockAfterMs) : value);
         } else if (event === REJECTED) {
           reject(operationError(value ?? 'tolvane-vault: the task failed', code, callSite));
         } else if (event === ABORTED) {
@@ -173,31 +157,21 @@ function createPool(options = {}) {
     return work;
   }
 
-  const pool = {
-    createWallet(password, options) {
-      return run('createWallet', arguments, pool.createWallet);
-    },
-    importWallet(privateKeyHex, password, options) {
-      return run('importWallet', arguments, pool.importWallet);
-    },
-    decryptWallet(keystoreJson, password, options) {
-      return run('decryptWallet', arguments, pool.decryptWallet);
-    },
-    getWalletAddress(keystoreJson, options) {
-      return run('getWalletAddress', arguments, pool.getWalletAddress);
-    },
-    changePassword(keystoreJson, oldPassword, newPassword, options) {
-      return run('changePassword', arguments, pool.changePassword);
-    },
-    unlockWallet(keystoreJson, password, options) {
-      return run('unlockWallet', arguments, pool.unlockWallet);
-    },
-    importKeystoreV3(v3Json, password, newPassword, options) {
-      return run('importKeystoreV3', arguments, pool.importKeystoreV3);
-    },
-    exportKeystoreV3(keystoreJson, password, options) {
-      return run('exportKeystoreV3', arguments, pool.exportKeystoreV3);
-    },
+  // The operations first, in the order of their list, then the pool's own
+  // members.
+  const pool = {};
+  for (const operation of OPERATIONS) {
+    if (!operation.pooled) continue;
+    // Named and counted as the synchronous function, with the options after.
+    const method = {
+      [operation.name]() {
+        return run(operation, arguments, method);
+      },
+    }[operation.name];
+    Object.defineProperty(method, 'length', { value: positionalCount(operation) + 1 });
+    pool[operation.name] = method;
+  }
+  const members = {
     get threads() {
       return limit();
     },
@@ -218,6 +192,7 @@ function createPool(options = {}) {
       return Promise.allSettled([...pending]).then(() => undefined);
     },
   };
+  Object.defineProperties(pool, Object.getOwnPropertyDescriptors(members));
   return pool;
 }
 

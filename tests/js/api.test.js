@@ -11,9 +11,10 @@ const { spawnSync } = require('node:child_process');
 const root = path.join(__dirname, '..', '..');
 const vault = require(root);
 const { loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
+const { OPERATIONS } = require(path.join(root, 'lib', 'operations.js'));
 const { EXPORT_NAMES } = require('../../fixtures');
 
-test('require gives the addon functions themselves, then changePassword, the v3 file functions, unlockWallet, promises and createPool', () => {
+test('require gives the addon functions themselves, then changePassword, the v3 file functions, unlockWallet, promises and createPool; the pool has every operation but hardenProcess', () => {
   assert.deepStrictEqual(Object.keys(vault), [
     ...EXPORT_NAMES, 'changePassword', 'importKeystoreV3', 'exportKeystoreV3', 'unlockWallet', 'promises', 'createPool',
   ]);
@@ -21,18 +22,7 @@ test('require gives the addon functions themselves, then changePassword, the v3 
   for (const name of EXPORT_NAMES) assert.strictEqual(vault[name], addon[name], name);
   assert.deepStrictEqual(
     Object.keys(vault.promises).filter((key) => typeof vault.promises[key] === 'function'),
-    [
-      'createWallet',
-      'importWallet',
-      'decryptWallet',
-      'getWalletAddress',
-      'changePassword',
-      'unlockWallet',
-      'importKeystoreV3',
-      'exportKeystoreV3',
-      'configure',
-      'close',
-    ],
+    [...OPERATIONS.filter((operation) => operation.pooled).map((operation) => operation.name), 'configure', 'close'],
   );
 });
 

@@ -3,7 +3,7 @@
 // asked for; it accepts what the library's decoder accepts.
 const { test } = require('node:test');
 const assert = require('node:assert');
-const { checkKeyText, withoutKeyText } = require('../../lib/cli/key-text.js');
+const { checkKeyText, withoutKeyText } = require('../../cli/key-text.js');
 
 const KEY = '0123456789abcdefABCDEF0123456789abcdef0123456789abcdef0123456789';
 const MESSAGE = 'invalid private key text: not 64 hexadecimal digits ("0x" optional)';

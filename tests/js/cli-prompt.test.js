@@ -3,7 +3,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const { PassThrough } = require('node:stream');
-const { openHiddenPrompt } = require('../../lib/cli/prompt.js');
+const { openHiddenPrompt } = require('../../cli/prompt.js');
 
 function fakeTerminal() {
   const input = new PassThrough();

@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { writeFileAtomic } = require('../../lib/cli/write-file.js');
+const { writeFileAtomic } = require('../../cli/write-file.js');
 const { thrownBy } = require('./helpers/errors.js');
 const { temporaryDirectory } = require('./helpers/temporary-directory.js');
 
