@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "boundary/errors.h"
-#include "crypto/stack_wipe.h"
+#include "platform/stack_wipe.h"
 
 namespace tolvane {
 

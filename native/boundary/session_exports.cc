@@ -3,8 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "operations/keystore_v3.h"
-#include "operations/session.h"
+#include "operations/change_password.h"
+#include "operations/unlocked_wallet.h"
+#include "operations/v3_transfer.h"
 
 namespace tolvane {
 

@@ -13,8 +13,8 @@
 #include "boundary/errors.h"
 #include "boundary/handles.h"
 #include "boundary/results.h"
-#include "crypto/stack_wipe.h"
-#include "operations/session.h"
+#include "operations/unlocked_wallet.h"
+#include "platform/stack_wipe.h"
 
 namespace tolvane {
 

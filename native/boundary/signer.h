@@ -11,7 +11,7 @@
 
 #include "boundary/errors.h"
 #include "boundary/module.h"
-#include "operations/session.h"
+#include "operations/unlocked_wallet.h"
 
 namespace tolvane {
 
@@ -21,7 +21,7 @@ namespace tolvane {
 //   unlockSigner(keystoreJson, password) -> handle
 //     Reads both arguments as register_exports' functions read theirs (the
 //     document described in a rejection, the password named by its kind
-//     only) and unlocks them (operations/session.h: unlock_wallet). Returns
+//     only) and unlocks them (operations/unlocked_wallet.h: unlock_wallet). Returns
 //     a new object, the handle, with one read-only property `address` (the
 //     document's address as stored); the key is wrapped into it
 //     (napi_wrap) and it is type-tagged as this module's signer in this
@@ -36,7 +36,7 @@ namespace tolvane {
 //     Wipes and frees the key now; later signing is refused as locked. A
 //     locked handle stays locked; locking it again does nothing.
 //
-// The signature text is operations/session.h's: "0x", r, s and v. Refusals
+// The signature text is operations/unlocked_wallet.h's: "0x", r, s and v. Refusals
 // are thrown with Node's codes and never show an argument's content:
 //   a handle that is not a signer of this module in this environment:
 //     TypeError, code ERR_INVALID_ARG_TYPE

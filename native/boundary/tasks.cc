@@ -15,10 +15,11 @@
 #include "boundary/handles.h"
 #include "boundary/signer.h"
 #include "boundary/task_pool.h"
-#include "crypto/stack_wipe.h"
-#include "operations/keystore_v3.h"
-#include "operations/operations.h"
-#include "operations/session.h"
+#include "operations/change_password.h"
+#include "operations/unlocked_wallet.h"
+#include "operations/v3_transfer.h"
+#include "operations/wallet.h"
+#include "platform/stack_wipe.h"
 
 namespace tolvane {
 

@@ -3,7 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "operations/operations.h"
+#include "operations/harden_process.h"
+#include "operations/wallet.h"
 
 namespace tolvane {
 

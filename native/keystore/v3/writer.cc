@@ -1,6 +1,6 @@
 #include <string>
 
-#include "keystore/keystore_v3.h"
+#include "keystore/v3/file.h"
 
 namespace tolvane {
 
