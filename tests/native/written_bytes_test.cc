@@ -67,6 +67,16 @@ TEST(WrittenBytes, V3WriterLaysOutBothDerivations) {
           R"("},"id":"3f2a9c4e-1b7d-4e8a-9c3f-5d6e7f8a9b0c","version":3})");
 }
 
+// A value from outside (an id taken from another file, say) is escaped, so it
+// cannot close its string and add members of its own.
+TEST(WrittenBytes, V3WriterEscapesAFieldThatNeedsIt) {
+  V3Fields fields{};
+  fields.id = "x\",\"version\":4,\"y\":\"\n";
+  const std::string file = v3_keystore_to_json(fields);
+  EXPECT_NE(file.find(R"("id":"x\",\"version\":4,\"y\":\"\n","version":3})"), std::string::npos)
+      << file;
+}
+
 class WrittenBytesUnderFixedDraw : public RandomDraws {};
 
 TEST_F(WrittenBytesUnderFixedDraw, SealedV3FileIsTheSame) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "json/json_writer.h"
 #include "keystore/v3/file.h"
 
 namespace tolvane {
@@ -7,54 +8,36 @@ namespace tolvane {
 std::string v3_keystore_to_json(const V3Fields& fields) {
   std::string out;
   out.reserve(512);
-  const auto text = [&](const char* key, const std::string& value) {
-    out += '"';
-    out += key;
-    out += "\":\"";
-    out += value;
-    out += '"';
-  };
-  const auto number = [&](const char* key, uint32_t value) {
-    out += '"';
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
-  };
-  out += '{';
-  text("address", fields.address);
-  out += ",\"crypto\":{";
-  text("cipher", "aes-128-ctr");
-  out += ',';
-  text("ciphertext", fields.ciphertext);
-  out += ",\"cipherparams\":{";
-  text("iv", fields.iv);
-  out += "},";
+  JsonWriter json(out);
+  json.open_object();
+  json.text("address", fields.address);
+  json.open_object("crypto");
+  json.text("cipher", "aes-128-ctr");
+  json.text("ciphertext", fields.ciphertext);
+  json.open_object("cipherparams");
+  json.text("iv", fields.iv);
+  json.close_object();
   if (fields.kdf == V3Kdf::kScrypt) {
-    text("kdf", "scrypt");
-    out += ",\"kdfparams\":{";
-    number("dklen", fields.dklen);
-    out += ',';
-    number("n", fields.scrypt_n);
-    out += ',';
-    number("p", fields.scrypt_p);
-    out += ',';
-    number("r", fields.scrypt_r);
+    json.text("kdf", "scrypt");
+    json.open_object("kdfparams");
+    json.integer("dklen", fields.dklen);
+    json.integer("n", fields.scrypt_n);
+    json.integer("p", fields.scrypt_p);
+    json.integer("r", fields.scrypt_r);
   } else {
-    text("kdf", "pbkdf2");
-    out += ",\"kdfparams\":{";
-    number("c", fields.pbkdf2_iterations);
-    out += ',';
-    number("dklen", fields.dklen);
-    out += ',';
-    text("prf", "hmac-sha256");
+    json.text("kdf", "pbkdf2");
+    json.open_object("kdfparams");
+    json.integer("c", fields.pbkdf2_iterations);
+    json.integer("dklen", fields.dklen);
+    json.text("prf", "hmac-sha256");
   }
-  out += ',';
-  text("salt", fields.salt);
-  out += "},";
-  text("mac", fields.mac);
-  out += "},";
-  text("id", fields.id);
-  out += ",\"version\":3}";
+  json.text("salt", fields.salt);
+  json.close_object();
+  json.text("mac", fields.mac);
+  json.close_object();
+  json.text("id", fields.id);
+  json.integer("version", 3);
+  json.close_object();
   return out;
 }
 
