@@ -57,6 +57,7 @@ set(tolvane_tests_slow
     "ChangePassword.SealsTheSameKeyAgainAndWipesEverySecret"
     "V3Operations.ExportThenImportGivesTheSameKey"
     "V3Operations.ImportWaitsForItsSealingKeyUnderTheMonitor"
+    "WrittenBytesUnderFixedDraw.*"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space

@@ -34,7 +34,7 @@ target_compile_definitions(tolvane_boundary PUBLIC "NAPI_EXTERN=__declspec(dllim
 # System libraries: BCryptGenRandom (random source); the process DACL
 # (hardenProcess). Everything else is in KERNEL32 and the C runtime.
 foreach(variant "" "_testing")
-  target_link_libraries(tolvane_crypto${variant} PUBLIC bcrypt)
+  target_link_libraries(tolvane_platform${variant} PUBLIC bcrypt)
   target_link_libraries(tolvane_operations${variant} PUBLIC advapi32)
 endforeach()
 

@@ -124,7 +124,22 @@ void deliver(napi_env env, BoundaryError error) {
       return;
     }
   }
+  if (error.refusal_code != nullptr) {
+    if (error.refusal_is_type_error) {
+      napi_throw_type_error(env, error.refusal_code, error.message.c_str());
+    } else {
+      napi_throw_error(env, error.refusal_code, error.message.c_str());
+    }
+    return;
+  }
   throw_new_error(env, status_name(error.status), error.message);
+}
+
+BoundaryError refusal(const char* code, std::string message, RefusalKind kind) {
+  BoundaryError error(napi_invalid_arg, std::move(message));
+  error.refusal_code = code;
+  error.refusal_is_type_error = kind == RefusalKind::kTypeError;
+  return error;
 }
 
 BoundaryError capture_thrown_value(napi_env env) {

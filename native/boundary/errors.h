@@ -19,6 +19,9 @@ namespace tolvane {
 //   held_exception: a reference (count 1) to a value that JavaScript code threw
 //     while the boundary worked, or null. Only delivery releases it, so a
 //     BoundaryError moves but never copies: two owners would delete it twice.
+//   refusal_code: for a refusal (refusal() below), the Node-style `code` of
+//     the TypeError or Error it throws in place of the status-named Error;
+//     else null.
 struct BoundaryError {
   BoundaryError(napi_status status, std::string message, napi_ref held_exception = nullptr)
       : status(status), message(std::move(message)), held_exception(held_exception) {}
@@ -26,11 +29,15 @@ struct BoundaryError {
   BoundaryError(BoundaryError&& other) noexcept
       : status(other.status),
         message(std::move(other.message)),
-        held_exception(std::exchange(other.held_exception, nullptr)) {}
+        held_exception(std::exchange(other.held_exception, nullptr)),
+        refusal_code(other.refusal_code),
+        refusal_is_type_error(other.refusal_is_type_error) {}
   BoundaryError& operator=(BoundaryError&& other) noexcept {
     status = other.status;
     message = std::move(other.message);
     held_exception = std::exchange(other.held_exception, nullptr);
+    refusal_code = other.refusal_code;
+    refusal_is_type_error = other.refusal_is_type_error;
     return *this;
   }
   BoundaryError(const BoundaryError&) = delete;
@@ -39,7 +46,22 @@ struct BoundaryError {
   napi_status status;
   std::string message;
   napi_ref held_exception;
+  const char* refusal_code = nullptr;
+  bool refusal_is_type_error = false;
 };
+
+// What a refusal throws: a TypeError for an argument of the wrong type or
+// value, an Error for a state that forbids the call (a locked signer).
+enum class RefusalKind { kTypeError, kError };
+
+// Returns the refusal of a call's argument or of its handle's state, as
+// Node's own functions refuse theirs: deliver() throws a new `kind` with
+// `code` (ERR_INVALID_ARG_TYPE, ERR_INVALID_ARG_VALUE, ...; a string literal)
+// and `message`, unless an exception is pending already, which stays the
+// answer. The only refusal of the session module's handle functions; the
+// string intake's refusals (arguments.h) keep the host's status as code.
+BoundaryError refusal(const char* code, std::string message,
+                      RefusalKind kind = RefusalKind::kTypeError);
 
 // Returns the boundary error for an operation's failure: status GenericFailure,
 // the operation's message unchanged, nothing held.
@@ -59,10 +81,12 @@ std::string_view status_name(napi_status status);
 //   2. an exception is pending anyway: that same value is taken and thrown again,
 //      so an earlier exception always wins over `error`.
 //   3. a held exception that is an Error object: that very object is thrown.
-//   4. otherwise a new plain Error with `code` = status_name(error.status) and
+//   4. a refusal: a new TypeError or Error with its code and message
+//      (napi_throw_type_error, napi_throw_error).
+//   5. otherwise a new plain Error with `code` = status_name(error.status) and
 //      `message` = error.message (exact bytes) is thrown.
 // A held reference is deleted on every path. The results of the host calls in
-// steps 3 and 4 are not examined: there is nowhere left to report them.
+// steps 3 to 5 are not examined: there is nowhere left to report them.
 // Stops the process if the host cannot say whether an exception is pending or
 // cannot hand it over. The caller then returns from its callback without a
 // value (a null handle).

@@ -3,8 +3,8 @@
 #include <node_api.h>
 
 #include "boundary/module.h"
-#include "boundary/wallet_exports.h"
 
 extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
-  return tolvane::register_exports(env, exports, tolvane::kWalletExports);
+  return tolvane::register_operations(env, exports, tolvane::operations(),
+                                      tolvane::Module::kWallet);
 }

@@ -3,12 +3,11 @@
 #include <node_api.h>
 
 #include "boundary/module.h"
-#include "boundary/session_exports.h"
 #include "boundary/signer.h"
-#include "boundary/tasks.h"
+#include "boundary/task_exports.h"
 
 extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
-  tolvane::register_exports(env, exports, tolvane::kSessionExports);
-  tolvane::register_exports(env, exports, tolvane::kSignerExports);
-  return tolvane::register_exports(env, exports, tolvane::kTaskExports);
+  tolvane::register_operations(env, exports, tolvane::operations(), tolvane::Module::kSession);
+  tolvane::register_callbacks(env, exports, tolvane::kSignerExports);
+  return tolvane::register_callbacks(env, exports, tolvane::kTaskExports);
 }

@@ -7,22 +7,20 @@
 #include <node_api.h>
 
 #include <array>
-#include <optional>
 
-#include "boundary/errors.h"
 #include "boundary/module.h"
-#include "operations/session.h"
 
 namespace tolvane {
 
-// The signer's functions, registered with register_exports; each has a
+// The signer's functions, registered with register_callbacks; each has a
 // callback of its own, as their arguments and results are not strings:
 //
 //   unlockSigner(keystoreJson, password) -> handle
-//     Reads both arguments as register_exports' functions read theirs (the
-//     document described in a rejection, the password named by its kind
-//     only) and unlocks them (operations/session.h: unlock_wallet). Returns
-//     a new object, the handle, with one read-only property `address` (the
+//     Reads both arguments and unlocks them as the unlockWallet row of the
+//     operation table does (the document described in a rejection, the
+//     password named by its kind only; operations/unlocked_wallet.h:
+//     unlock_wallet). Returns a new object, the handle
+//     (boundary/signer_handle.h), with one read-only property `address` (the
 //     document's address as stored); the key is wrapped into it
 //     (napi_wrap) and it is type-tagged as this module's signer in this
 //     environment. Its finalizer wipes and frees the key if it is unlocked
@@ -36,7 +34,7 @@ namespace tolvane {
 //     Wipes and frees the key now; later signing is refused as locked. A
 //     locked handle stays locked; locking it again does nothing.
 //
-// The signature text is operations/session.h's: "0x", r, s and v. Refusals
+// The signature text is operations/unlocked_wallet.h's: "0x", r, s and v. Refusals
 // are thrown with Node's codes and never show an argument's content:
 //   a handle that is not a signer of this module in this environment:
 //     TypeError, code ERR_INVALID_ARG_TYPE
@@ -48,13 +46,6 @@ namespace tolvane {
 // callback that held a secret (unlocking and signing) is cleared before it
 // returns. Constant-initialised: complete before the host first calls the
 // module entry.
-extern const std::array<ExportEntry, 4> kSignerExports;
-
-// Makes into *handle the signer handle of `wallet` as unlockSigner returns it:
-// the address property, then the wrap that takes `wallet` over, then the
-// tag. Returns no error, or the failed call's; the key is wiped either way
-// when nothing holds it.
-std::optional<BoundaryError> make_signer_handle(napi_env env, UnlockedWallet wallet,
-                                                napi_value* handle);
+extern const std::array<CallbackEntry, 4> kSignerExports;
 
 }  // namespace tolvane

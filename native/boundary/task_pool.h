@@ -1,7 +1,7 @@
 // A pool of native threads for long operations (key derivations), so that
 // they block neither the JavaScript thread nor libuv's own thread pool, which
 // file and DNS work share. Knows nothing of Node-API: each job finishes
-// itself (boundary/tasks.h posts its result back to JavaScript).
+// itself (boundary/task.h posts its result back to JavaScript).
 #pragma once
 
 #include <condition_variable>

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "crypto/stack_wipe.h"
+#include "platform/stack_wipe.h"
 #ifdef TOLVANE_TEST_HOOKS
 #include "crypto/aes256_gcm.h"  // testing_hooks::aes_gcm_force_portable
 #endif
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 // BearSSL's CTR code counts in the last 32 bits of the block only, with a
 // 96-bit prefix that never changes. The files' counter is all 128 bits, so

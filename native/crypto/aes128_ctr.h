@@ -1,7 +1,7 @@
 // AES-128 in counter mode with a full 128-bit big-endian counter, the cipher
 // of the standard (v3) keystore files, over BearSSL's AES-CTR. Buffers are
 // the caller's and nothing is allocated. Each call clears the stack that
-// BearSSL used before it returns (crypto/stack_wipe.h).
+// BearSSL used before it returns (platform/stack_wipe.h).
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "crypto/declassify.h"
-#include "crypto/stack_wipe.h"
-#include "crypto/wipe.h"
+#include "platform/stack_wipe.h"
+#include "platform/wipe.h"
 
 // GCM is assembled here from BearSSL's AES-CTR and GHASH instead of taking
 // br_gcm_run, because br_gcm_run decrypts while it hashes: opening would then

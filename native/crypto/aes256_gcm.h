@@ -1,7 +1,7 @@
 // AES-256-GCM with a 96-bit nonce, a 128-bit tag and no associated data,
 // over BearSSL's AES-CTR and GHASH. Buffers are the caller's and nothing is
 // allocated. Each call clears the stack that BearSSL used before it returns
-// (crypto/stack_wipe.h), as BearSSL leaves key bytes there.
+// (platform/stack_wipe.h), as BearSSL leaves key bytes there.
 #pragma once
 
 #include <cstddef>

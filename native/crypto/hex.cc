@@ -8,7 +8,7 @@
 #include "base/digits.h"
 #include "base/utf8.h"
 #include "crypto/declassify.h"
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "crypto/pbkdf2_sha256.h"
 #include "crypto/scrypt_memory.h"
 #include "crypto/scrypt_romix.h"
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "crypto/private_pages.h"
+#include "platform/private_pages.h"
 
 #if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
 // The C library headers of a build against an older glibc (the prebuilt

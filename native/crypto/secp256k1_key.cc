@@ -6,7 +6,7 @@
 
 #include "crypto/declassify.h"
 #include "crypto/secp256k1_context.h"
-#include "crypto/stack_wipe.h"
+#include "platform/stack_wipe.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 // secp256k1 private keys: checking the scalar and computing the public key,
 // over libsecp256k1. Each call clears the stack the library used before it
-// returns (crypto/stack_wipe.h), as the library leaves the scalar there.
+// returns (platform/stack_wipe.h), as the library leaves the scalar there.
 #pragma once
 
 #include <cstdint>

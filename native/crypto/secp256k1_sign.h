@@ -1,6 +1,6 @@
 // ECDSA signatures over secp256k1 that carry their recovery id, over
 // libsecp256k1's recovery module. The call clears the stack the library used
-// before it returns (crypto/stack_wipe.h), as the library leaves the scalar
+// before it returns (platform/stack_wipe.h), as the library leaves the scalar
 // and the nonce there.
 #pragma once
 

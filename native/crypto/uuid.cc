@@ -4,7 +4,7 @@
 #include <span>
 
 #include "crypto/hex.h"
-#include "crypto/random.h"
+#include "platform/random.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 
 #include "base/bytes.h"
 #include "crypto/scrypt.h"
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

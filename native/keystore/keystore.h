@@ -53,10 +53,11 @@ struct Keystore {
 
 // Returns the document text of `record`: every record as a JSON object with
 // its fields in field order, no whitespace anywhere, numbers in plain decimal
-// digits, text fields in double quotes with '"' and '\' escaped by a
-// backslash, U+0008, U+0009, U+000A, U+000C, U+000D as \b \t \n \f \r and
-// the other characters below U+0020 as \u00xx (lowercase); everything else,
-// the solidus, U+007F and non-ASCII included, is copied as it stands.
+// digits, text fields as JSON strings (json/json_writer.h: '"' and '\'
+// escaped by a backslash, U+0008, U+0009, U+000A, U+000C, U+000D as
+// \b \t \n \f \r and the other characters below U+0020 as \u00xx
+// (lowercase); everything else, the solidus, U+007F and non-ASCII included,
+// is copied as it stands).
 // Never fails.
 std::string keystore_to_json(const Keystore& record);
 

@@ -6,12 +6,12 @@
 #include "crypto/address.h"
 #include "crypto/aes256_gcm.h"
 #include "crypto/hex.h"
-#include "crypto/random.h"
 #include "crypto/scrypt.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/uuid.h"
 #include "keystore/derived_key.h"
 #include "keystore/keystore.h"
+#include "platform/random.h"
 
 namespace tolvane {
 

@@ -1,6 +1,7 @@
+#include "operations/change_password.h"
+
 #include "keystore/seal.h"
 #include "operations/opened_key.h"
-#include "operations/session.h"
 
 namespace tolvane {
 

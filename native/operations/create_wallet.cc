@@ -1,8 +1,8 @@
 #include <array>
 
-#include "crypto/random.h"  // drawing the new key is this operation's own step
 #include "keystore/seal.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
+#include "platform/random.h"  // drawing the new key is this operation's own step
 #include "secrets/secret_bytes.h"
 
 namespace tolvane {

@@ -1,7 +1,7 @@
 #include "crypto/hex.h"  // the result is the key's hex text, an output of this operation
 #include "keystore/keystore.h"
 #include "keystore/open.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
 
 namespace tolvane {
 

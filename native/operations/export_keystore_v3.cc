@@ -1,8 +1,8 @@
 #include <utility>
 
-#include "keystore/v3_box.h"
-#include "operations/keystore_v3.h"
+#include "keystore/v3/seal.h"
 #include "operations/opened_key.h"
+#include "operations/v3_transfer.h"
 
 namespace tolvane {
 

@@ -1,5 +1,5 @@
 #include "keystore/keystore.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
 
 namespace tolvane {
 

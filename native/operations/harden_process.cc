@@ -13,7 +13,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "operations/operations.h"
+#include "operations/harden_process.h"
 
 namespace tolvane {
 namespace {

@@ -5,9 +5,9 @@
 #include "crypto/hex.h"
 #include "crypto/secp256k1_key.h"
 #include "keystore/seal.h"
-#include "keystore/v3_box.h"
-#include "operations/keystore_v3.h"
+#include "keystore/v3/open.h"
 #include "operations/sealing_key_ahead.h"
+#include "operations/v3_transfer.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 #include "keystore/seal.h"
 #include "operations/key_text.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
 
 namespace tolvane {
 

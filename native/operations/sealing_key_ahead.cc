@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "crypto/stack_wipe.h"
+#include "platform/stack_wipe.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include "crypto/personal_message.h"
 #include "crypto/secp256k1_sign.h"
 #include "keystore/seal.h"
-#include "operations/session.h"
+#include "operations/unlocked_wallet.h"
 
 namespace tolvane {
 

@@ -5,7 +5,7 @@
 #include "crypto/address.h"
 #include "crypto/secp256k1_key.h"
 #include "operations/opened_key.h"
-#include "operations/session.h"
+#include "operations/unlocked_wallet.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 #include "secrets/secret_memory.h"
 
 namespace tolvane {

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "crypto/private_pages.h"
+#include "platform/private_pages.h"
 
 namespace tolvane {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "crypto/wipe.h"  // a text wipes its whole buffer before freeing it
+#include "platform/wipe.h"  // a text wipes its whole buffer before freeing it
 
 namespace tolvane {
 

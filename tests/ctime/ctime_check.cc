@@ -33,7 +33,7 @@
 #include "crypto/hex.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/secp256k1_sign.h"
-#include "keystore/v3_mac.h"
+#include "keystore/v3/mac.h"
 #include "operations/key_text.h"
 #include "secrets/secret_bytes.h"
 
@@ -178,7 +178,7 @@ void check_aes_gcm(bool portable) {
 // Opening a v3 file past its derivation: the MAC over the derived key's
 // second half, its constant-time comparison, and AES-128-CTR under the first
 // half, on both AES paths.
-void check_v3_box(bool portable) {
+void check_v3_open(bool portable) {
   tolvane::testing_hooks::aes_gcm_force_portable = portable;
   const std::string label = portable ? " (portable code)" : " (CPU instructions)";
   std::array<uint8_t, 32> derived{};
@@ -281,8 +281,8 @@ int main() {
     std::printf("ctime: AES-256-GCM with CPU instructions: not available here, not checked\n");
   }
   check_aes_gcm(/*portable=*/true);
-  if (tolvane::testing_hooks::aes_gcm_hardware_available()) check_v3_box(/*portable=*/false);
-  check_v3_box(/*portable=*/true);
+  if (tolvane::testing_hooks::aes_gcm_hardware_available()) check_v3_open(/*portable=*/false);
+  check_v3_open(/*portable=*/true);
   check_hex_write();
   check_key_text();
   check_secret_bytes();

@@ -18,7 +18,7 @@
 
 #include "crypto/scrypt.h"
 #include "keystore/keystore.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
 
 namespace {
 

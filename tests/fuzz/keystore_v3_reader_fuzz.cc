@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "crypto/scrypt.h"
-#include "keystore/keystore_v3.h"
-#include "keystore/v3_box.h"
+#include "keystore/v3/file.h"
+#include "keystore/v3/open.h"
 #include "message_position.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/wallet_exports.h"
+#include "boundary/module.h"
 #include "fake_host/fake_host.h"
 #include "fixtures/native/keystore_documents.h"
 
@@ -19,7 +19,8 @@ class Call : public ::testing::Test {
  protected:
   void SetUp() override {
     exports_ = host.object();
-    tolvane::register_exports(host.env(), exports_, tolvane::kWalletExports);
+    tolvane::register_operations(host.env(), exports_, tolvane::operations(),
+                                 tolvane::Module::kWallet);
     host.clear_calls();
   }
 

@@ -1,6 +1,6 @@
-// Registration of export tables against the fake host, including steps the host
-// refuses: the wallet table of the addon, and a second table of other shapes
-// that goes through the same machinery.
+// Registration of operation tables against the fake host, including steps the
+// host refuses: the wallet module's rows of the addon's table, and a second
+// table of other shapes that goes through the same machinery.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "boundary/module.h"
-#include "boundary/wallet_exports.h"
 #include "fake_host/fake_host.h"
 
 namespace {
@@ -18,44 +17,68 @@ namespace {
 using fake_host::CallOutcome;
 using fake_host::Host;
 using tolvane::ArgumentStrings;
+using tolvane::CallbackEntry;
+using tolvane::DerivationMonitor;
 using tolvane::Disclosure;
-using tolvane::ExportEntry;
+using tolvane::Module;
+using tolvane::Operation;
 using tolvane::OperationOutcome;
-using tolvane::ResultText;
+using tolvane::OperationValue;
 
 // A second module's table: a two-argument function whose second argument is
 // secret, and one of no arguments that always fails.
-OperationOutcome run_join(ArgumentStrings& arguments) {
+OperationOutcome run_join(ArgumentStrings& arguments, DerivationMonitor*) {
   std::string joined(arguments[0].view());
   joined += arguments[1].view();
-  return std::optional<ResultText>(std::move(joined));
+  return OperationValue(std::move(joined));
 }
 
-OperationOutcome run_refuse(ArgumentStrings&) { return tolvane::fail("refused by the table"); }
+OperationOutcome run_refuse(ArgumentStrings&, DerivationMonitor*) {
+  return tolvane::fail("refused by the table");
+}
 
-constexpr ExportEntry kSecondTable[] = {
-    {"join", "join_texts", 2, {Disclosure::kFull, Disclosure::kKindOnly}, run_join},
-    {"refuse", "refuse_always", 0, {Disclosure::kKindOnly, Disclosure::kKindOnly}, run_refuse},
+// Rows of another module, and one that is no function, are left out.
+constexpr Operation kSecondTable[] = {
+    {"elsewhere", "elsewhere", Module::kWallet, true, true, 0, {}, run_refuse},
+    {"join",
+     "join_texts",
+     Module::kSession,
+     true,
+     true,
+     2,
+     {Disclosure::kFull, Disclosure::kKindOnly},
+     run_join},
+    {"taskOnly", "task_only", Module::kSession, false, true, 0, {}, run_refuse},
+    {"refuse",
+     "refuse_always",
+     Module::kSession,
+     true,
+     false,
+     0,
+     {Disclosure::kKindOnly, Disclosure::kKindOnly},
+     run_refuse},
 };
 
 // An entry that makes its calls itself (as the signer's do, whose arguments
 // and results are not strings).
 napi_value own_callback(napi_env, napi_callback_info) { return nullptr; }
-constexpr ExportEntry kOwnCallbackTable[] = {{"raw", "raw_call", 0, {}, nullptr, own_callback}};
+constexpr CallbackEntry kOwnCallbackTable[] = {{"raw", "raw_call", own_callback}};
 
 struct Table {
   const char* label;
-  std::span<const ExportEntry> entries;
+  std::span<const Operation> entries;
+  Module module;
   std::vector<std::string> names;
   std::vector<std::string> native_names;
 };
 
 const Table kTables[] = {
     {"wallet",
-     tolvane::kWalletExports,
+     tolvane::operations(),
+     Module::kWallet,
      {"createWallet", "importWallet", "decryptWallet", "hardenProcess", "getWalletAddress"},
      {"create_wallet", "import_wallet", "decrypt_wallet", "harden_process", "get_wallet_address"}},
-    {"second", kSecondTable, {"join", "refuse"}, {"join_texts", "refuse_always"}},
+    {"second", kSecondTable, Module::kSession, {"join", "refuse"}, {"join_texts", "refuse_always"}},
 };
 
 TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
@@ -63,7 +86,8 @@ TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
     SCOPED_TRACE(table.label);
     Host host;
     napi_value exports = host.object();
-    EXPECT_EQ(tolvane::register_exports(host.env(), exports, table.entries), exports);
+    EXPECT_EQ(tolvane::register_operations(host.env(), exports, table.entries, table.module),
+              exports);
     EXPECT_EQ(host.pending_exception(), nullptr);
     ASSERT_EQ(host.property_names(exports), table.names);
     for (const std::string& name : table.names) {
@@ -78,7 +102,7 @@ TEST(Registration, SetsEachEntrysNamedFunctionInTableOrderOnExportsItself) {
 TEST(Registration, AnEntryWithItsOwnCallbackGetsItWithTheEntryAsData) {
   Host host;
   napi_value exports = host.object();
-  tolvane::register_exports(host.env(), exports, kOwnCallbackTable);
+  tolvane::register_callbacks(host.env(), exports, kOwnCallbackTable);
   napi_value function = host.property(exports, "raw");
   EXPECT_EQ(host.at(function).callback, own_callback);
   EXPECT_EQ(host.at(function).data, static_cast<const void*>(&kOwnCallbackTable[0]));
@@ -102,7 +126,8 @@ TEST(Registration, RefusedStepIsDeliveredAndRegistrationGoesOn) {
         } else {
           host.fail("napi_set_named_property", napi_object_expected, static_cast<int>(failing) + 1);
         }
-        EXPECT_EQ(tolvane::register_exports(host.env(), exports, table.entries), exports);
+        EXPECT_EQ(tolvane::register_operations(host.env(), exports, table.entries, table.module),
+                  exports);
         EXPECT_EQ(host.count("napi_create_function"), static_cast<int>(table.names.size()));
 
         napi_value thrown = host.take_pending_exception();
@@ -130,8 +155,8 @@ TEST(Registration, FunctionsOfTwoTablesRunTheirOwnEntries) {
   Host host;
   napi_value wallet = host.object();
   napi_value second = host.object();
-  tolvane::register_exports(host.env(), wallet, tolvane::kWalletExports);
-  tolvane::register_exports(host.env(), second, kSecondTable);
+  tolvane::register_operations(host.env(), wallet, tolvane::operations(), Module::kWallet);
+  tolvane::register_operations(host.env(), second, kSecondTable, Module::kSession);
   auto call = [&](napi_value exports, const char* name, std::vector<napi_value> arguments) {
     return host.call(host.property(exports, name), std::move(arguments));
   };

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/wallet_exports.h"
+#include "boundary/module.h"
 #include "fake_host/fake_host.h"
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
@@ -99,7 +99,8 @@ class FreedText : public ::testing::Test {
     GTEST_SKIP() << "freed blocks cannot be searched in this build";
 #endif
     exports_ = host.object();
-    tolvane::register_exports(host.env(), exports_, tolvane::kWalletExports);
+    tolvane::register_operations(host.env(), exports_, tolvane::operations(),
+                                 tolvane::Module::kWallet);
   }
 
   // Calls `name` with string arguments and counts the freed blocks that held

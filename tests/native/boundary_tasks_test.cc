@@ -1,5 +1,5 @@
-// The task pool's scheduling, and that each task reads its arguments as the
-// synchronous function of the same name does.
+// The task pool's scheduling, and the one operation table that the
+// functions and the tasks are made from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +7,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "boundary/session_exports.h"
+#include "boundary/operation_table.h"
 #include "boundary/task_pool.h"
-#include "boundary/tasks.h"
-#include "boundary/wallet_exports.h"
 
 namespace tolvane {
 namespace {
@@ -122,29 +123,73 @@ TEST(TaskPool, DestructionClosesRunningJobsAndAbandonsQueuedOnes) {
   EXPECT_EQ(journal.events, (std::vector<std::string>{"start a", "abandoned b", "closed a"}));
 }
 
-// The intake of a task matches the synchronous function of its name, so a
-// promise rejects exactly where the function throws.
-TEST(TaskArguments, MatchTheSynchronousFunctions) {
-  for (const TaskArguments& task : task_arguments()) {
-    const ExportEntry* entry = nullptr;
-    for (const ExportEntry& e : kWalletExports) {
-      if (std::string_view(e.js_name) == task.name) entry = &e;
+// The one table that both modules' functions and runTask are made from: the
+// wallet module's exports stay exactly its five, in their order; every
+// name is unique, so runTask's look-up finds the function's own row; and
+// every row reads what the intake can hold, names a secret by its kind only,
+// and runs as a function, a task or both.
+TEST(OperationTable, HoldsEveryOperationOnceWithItsModulesOrder) {
+  const auto exported = [](Module module) {
+    std::vector<std::string> names;
+    for (const Operation& operation : operations()) {
+      if (operation.module == module && operation.function) names.push_back(operation.js_name);
     }
-    for (const ExportEntry& e : kSessionExports) {
-      if (std::string_view(e.js_name) == task.name) entry = &e;
+    return names;
+  };
+  EXPECT_EQ(exported(Module::kWallet),
+            (std::vector<std::string>{"createWallet", "importWallet", "decryptWallet",
+                                      "hardenProcess", "getWalletAddress"}));
+  EXPECT_EQ(exported(Module::kSession),
+            (std::vector<std::string>{"changePassword", "importKeystoreV3", "exportKeystoreV3"}));
+
+  std::vector<std::string> tasks;
+  std::set<std::string_view> names;
+  for (const Operation& operation : operations()) {
+    SCOPED_TRACE(operation.js_name);
+    EXPECT_TRUE(names.insert(operation.js_name).second) << "named twice";
+    EXPECT_EQ(operation_named(operation.js_name), &operation);
+    EXPECT_TRUE(operation.function || operation.task);
+    EXPECT_LE(operation.argument_count, kMaxArguments);
+    EXPECT_NE(operation.run, nullptr);
+    // What runTask's name buffer holds (31 bytes and the NUL).
+    EXPECT_LT(std::string_view(operation.js_name).size(), 32u);
+    if (operation.task) tasks.push_back(operation.js_name);
+    // Slots past the count are never read; a stray kFull there would show
+    // nothing, but the secret default is what a later argument would get.
+    for (size_t i = operation.argument_count; i < kMaxArguments; ++i) {
+      EXPECT_EQ(operation.disclosure[i], Disclosure::kKindOnly) << "unread argument " << i;
     }
-    if (std::string_view(task.name) == "unlockWallet") {
-      // The signer's own intake: the document in full, the password by kind.
-      EXPECT_EQ(task.count, 2u);
-      EXPECT_EQ(task.disclosure[0], Disclosure::kFull);
-      EXPECT_EQ(task.disclosure[1], Disclosure::kKindOnly);
-      continue;
-    }
-    ASSERT_NE(entry, nullptr) << task.name;
-    EXPECT_EQ(task.count, entry->argument_count) << task.name;
-    for (size_t i = 0; i < task.count; ++i) {
-      EXPECT_EQ(task.disclosure[i], entry->disclosure[i]) << task.name << " argument " << i;
-    }
+  }
+  EXPECT_EQ(tasks, (std::vector<std::string>{
+                       "createWallet", "importWallet", "decryptWallet", "getWalletAddress",
+                       "changePassword", "importKeystoreV3", "exportKeystoreV3", "unlockWallet"}));
+  EXPECT_EQ(operation_named("hardenProcess")->task, false);
+  EXPECT_EQ(operation_named("unlockSigner"), nullptr);
+}
+
+// Each argument's disclosure, by row: only documents and the kdf name are
+// shown in a rejection; passwords and key texts are named by kind.
+TEST(OperationTable, ShowsOnlyDocumentsAndTheKdfName) {
+  constexpr Disclosure kSecret = Disclosure::kKindOnly;
+  constexpr Disclosure kDocument = Disclosure::kFull;
+  const std::vector<std::pair<std::string, std::vector<Disclosure>>> expected = {
+      {"createWallet", {kSecret}},
+      {"importWallet", {kSecret, kSecret}},
+      {"decryptWallet", {kDocument, kSecret}},
+      {"hardenProcess", {}},
+      {"getWalletAddress", {kDocument}},
+      {"changePassword", {kDocument, kSecret, kSecret}},
+      {"importKeystoreV3", {kDocument, kSecret, kSecret}},
+      {"exportKeystoreV3", {kDocument, kSecret, kDocument, kSecret}},
+      {"unlockWallet", {kDocument, kSecret}},
+  };
+  ASSERT_EQ(operations().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Operation& operation = operations()[i];
+    EXPECT_EQ(operation.js_name, expected[i].first);
+    const std::span<const Disclosure> read = read_disclosure(operation);
+    EXPECT_EQ(std::vector<Disclosure>(read.begin(), read.end()), expected[i].second)
+        << operation.js_name;
   }
 }
 

@@ -1,8 +1,6 @@
 // Standard (v3) keystore files: the counter mode's full 128-bit counter, the
 // watched PBKDF2, the reader's tolerance and its refusals, opening (MAC before
 // decryption), and the two operations with their stages and aborts.
-#include "keystore/keystore_v3.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +16,10 @@
 #include "fixtures/native/keystore_documents.h"
 #include "fixtures/native/v3_files.h"
 #include "hex_vector.h"
-#include "keystore/v3_box.h"
-#include "operations/keystore_v3.h"
-#include "operations/operations.h"
+#include "keystore/v3/file.h"
+#include "keystore/v3/open.h"
+#include "operations/v3_transfer.h"
+#include "operations/wallet.h"
 
 namespace tolvane {
 namespace {

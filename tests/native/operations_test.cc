@@ -1,19 +1,19 @@
 // The operations' handling of secrets: every secret buffer of sealing, of a
 // failing open and of a password change wiped, unlocked and freed, with the
 // local key arrays zero before the next step begins.
-#include "operations/operations.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "crypto/random.h"
 #include "expect_failure.h"
 #include "fixtures/native/keystore_documents.h"
 #include "memory_log.h"
-#include "operations/session.h"
+#include "operations/change_password.h"
+#include "operations/unlocked_wallet.h"
+#include "operations/wallet.h"
+#include "platform/random.h"
 
 namespace tolvane {
 namespace {

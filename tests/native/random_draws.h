@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "crypto/random.h"
+#include "platform/random.h"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 // The random source: a request longer than one getentropy call allows is
 // filled whole, and seen as one draw.
-#include "crypto/random.h"
+#include "platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "crypto/hex.h"
 #include "crypto/personal_message.h"
 #include "crypto/secp256k1_sign.h"
-#include "crypto/stack_wipe.h"
 #include "hex_vector.h"
+#include "platform/stack_wipe.h"
 #include "stack_probe.h"
 
 namespace tolvane {

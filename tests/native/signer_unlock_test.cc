@@ -1,4 +1,4 @@
-// Unlocking a document for signing (operations/session.h): the key and the
+// Unlocking a document for signing (operations/unlocked_wallet.h): the key and the
 // address it gives, the address check, and signatures in their text form;
 // every secret buffer of an unlock, a refused one included, wiped and
 // unlocked once released.
@@ -12,13 +12,13 @@
 
 #include "crypto/hex.h"
 #include "crypto/personal_message.h"
-#include "crypto/stack_wipe.h"
 #include "expect_failure.h"
 #include "fixtures/native/keystore_documents.h"
 #include "hex_vector.h"
 #include "keystore/keystore.h"
 #include "memory_log.h"
-#include "operations/session.h"
+#include "operations/unlocked_wallet.h"
+#include "platform/stack_wipe.h"
 #include "stack_probe.h"
 
 namespace tolvane {

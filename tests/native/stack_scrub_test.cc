@@ -10,10 +10,10 @@
 
 #include "crypto/aes256_gcm.h"
 #include "crypto/secp256k1_key.h"
-#include "crypto/stack_wipe.h"
 #include "fixtures/native/keystore_documents.h"
 #include "hex_vector.h"
-#include "operations/operations.h"
+#include "operations/wallet.h"
+#include "platform/stack_wipe.h"
 #include "stack_probe.h"
 
 namespace tolvane {

@@ -5,15 +5,12 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <span>
 
-#include "boundary/arguments.h"
 #include "boundary/module.h"
 
 namespace tolvane {
 
-// The functions, registered with register_exports, each with a callback of
+// The functions, registered with register_callbacks, each with a callback of
 // its own:
 //
 //   createTaskPool(threads) -> pool handle
@@ -22,9 +19,10 @@ namespace tolvane {
 //     the end of the environment, stops its tasks and joins its threads.
 //   setTaskThreads(pool, threads) -> undefined
 //   runTask(pool, name, onEvent, wantsProgress, arg0, ...) -> task handle
-//     Reads the task's arguments (as many as its kind takes, each as the
-//     synchronous function of the same name reads it: a rejected argument
-//     throws that function's error), then queues the task. `onEvent` is
+//     Reads the task's arguments as its row of the operation table says
+//     (boundary/operation_table.h: the same row as the synchronous function
+//     of the same name, so a rejected argument throws that function's
+//     error), then queues the task (boundary/task.h). `onEvent` is
 //     later called on the JavaScript thread as onEvent(event, value, code):
 //       0 progress:  value the fraction done, in [0, 1) (only when
 //                    wantsProgress; at most every 50 ms)
@@ -40,21 +38,9 @@ namespace tolvane {
 //   closeTaskPool(pool) -> undefined
 //     Stops every queued and running task of the pool as abortTask does,
 //     with event 4; the pool takes new tasks as before.
-// Misused arguments (not a handle of this module and environment, an unknown
-// task name, a threads count below 1) throw a TypeError with code
+// Misused arguments (not a handle of this module and environment, a name
+// that is no task of the table, a threads count below 1) throw a TypeError with code
 // ERR_INVALID_ARG_TYPE or ERR_INVALID_ARG_VALUE.
-extern const std::array<ExportEntry, 5> kTaskExports;
-
-// What runTask reads for a task of one kind: its name, and its arguments as
-// the synchronous function of the same name reads them.
-struct TaskArguments {
-  const char* name;
-  std::size_t count;
-  std::array<Disclosure, kMaxArguments> disclosure;
-};
-
-// The arguments of every task kind, for tests to compare with the export
-// tables.
-std::span<const TaskArguments> task_arguments();
+extern const std::array<CallbackEntry, 5> kTaskExports;
 
 }  // namespace tolvane

@@ -116,7 +116,9 @@ struct V3Fields {
 // "cipherparams":{"iv"}, "kdf", "kdfparams", "mac"}, "id", "version":3},
 // with kdfparams {"dklen","n","p","r","salt"} for scrypt and
 // {"c","dklen","prf":"hmac-sha256","salt"} for pbkdf2. The fields' texts are
-// written as they are (they need no escape). Never fails.
+// JSON strings escaped as json/json_writer.h escapes them (the hex digits and
+// UUIDs that the package makes need no escape, so they stand as they are).
+// Never fails.
 std::string v3_keystore_to_json(const V3Fields& fields);
 
 }  // namespace tolvane

@@ -1,4 +1,4 @@
-#include "crypto/random.h"
+#include "platform/random.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,10 +1,12 @@
+#include "keystore/v3/open.h"
+
 #include <array>
 #include <utility>
 
 #include "crypto/aes128_ctr.h"
 #include "crypto/constant_time_equal.h"
-#include "keystore/v3_box.h"
-#include "keystore/v3_mac.h"
+#include "keystore/v3/derived_key.h"
+#include "keystore/v3/mac.h"
 
 namespace tolvane {
 

@@ -1,4 +1,6 @@
-// The five exported operations. Each takes its argument texts by value (it
+// The wallet operations: making, opening and reading keystore documents,
+// the four functions of tolvane_vault.node beside hardenProcess
+// (operations/harden_process.h). Each takes its argument texts by value (it
 // owns them from here on, and they are wiped when it returns) and returns its
 // result text or one failure message. None of them calls into the JavaScript
 // host; the boundary does that. Those that derive a key take a `monitor`
@@ -38,9 +40,5 @@ Result<SecretText> decrypt_wallet(SecretText document, SecretText password,
 // Returns the `address` member of a keystore document as stored, or
 // "invalid keystore json: " and the reader's failure. Derives nothing.
 Result<std::string> get_wallet_address(SecretText document);
-
-// Asks the OS to refuse debuggers and sets the core-file limit to 0/0.
-// Never fails.
-void harden_process();
 
 }  // namespace tolvane

@@ -7,7 +7,7 @@
 #include "crypto/hex.h"
 #include "crypto/scrypt.h"
 #include "json/json_reader.h"
-#include "keystore/keystore_v3.h"
+#include "keystore/v3/file.h"
 
 namespace tolvane {
 namespace {

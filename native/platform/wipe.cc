@@ -1,4 +1,4 @@
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "crypto/stack_wipe.h"
+#include "platform/stack_wipe.h"
 
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

@@ -1,10 +1,10 @@
-#include "keystore/v3_mac.h"
+#include "keystore/v3/mac.h"
 
 #include <array>
 #include <cstring>
 
 #include "crypto/keccak256.h"
-#include "crypto/wipe.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

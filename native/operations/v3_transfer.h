@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
-#include "keystore/keystore_v3.h"
+#include "keystore/v3/file.h"
 #include "secrets/secret_text.h"
 
 namespace tolvane {
@@ -20,8 +20,8 @@ namespace tolvane {
 // Opens the v3 file `v3_json` with `password` and seals its key under
 // `new_password` as create_wallet seals a new key. Returns our keystore
 // document text, or the first failure:
-//   a failure of reading the file (keystore/keystore_v3.h)
-//   a failure of opening it (keystore/v3_box.h): the derivation's, or
+//   a failure of reading the file (keystore/v3/file.h)
+//   a failure of opening it (keystore/v3/open.h): the derivation's, or
 //     "decrypt failed: authentication failed"
 //   "invalid private key: signature error"   (the file seals 0, or a number
 //                                            not below the group order)
@@ -38,7 +38,7 @@ Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
 
 // Opens our keystore `document` with `password` exactly as decrypt_wallet
 // does and writes its key as a v3 file sealed under `export_password` with
-// `kdf` (keystore/v3_box.h: seal_v3_keystore). Returns the file text, or the
+// `kdf` (keystore/v3/seal.h: seal_v3_keystore). Returns the file text, or the
 // first failure:
 //   "invalid keystore json: " + the reader's failure
 //   a failure of opening (keystore/open.h)

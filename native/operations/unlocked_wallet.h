@@ -1,8 +1,8 @@
-// The operations of the session module (tolvane_vault_session.node): work on
-// a sealed key that never makes a key text. Like the wallet operations, each
-// takes its argument texts by value (it owns them, and they are wiped when it
-// returns) and returns its result or one failure message; those that derive
-// take a `monitor` as they do (operations/operations.h).
+// An unlocked wallet: a document's key opened into locked memory, and the
+// signatures made with it, without the key ever becoming text. Like the
+// wallet operations, each takes its argument texts by value (it owns them,
+// and they are wiped when it returns) and returns its result or one failure
+// message; unlocking takes a `monitor` as they do (operations/wallet.h).
 #pragma once
 
 #include <cstddef>
@@ -16,21 +16,6 @@
 #include "secrets/secret_text.h"
 
 namespace tolvane {
-
-// Opens `document` with `old_password` exactly as decrypt_wallet does (the
-// same failures, in the same order), then seals the same key bytes under
-// `new_password` as create_wallet seals a new key: a fresh salt, nonce and id.
-// Returns the new keystore document text, or the first failure:
-//   "invalid keystore json: " + the reader's failure
-//   a failure of opening (keystore/open.h)
-//   "invalid private key: expected 32 bytes, got N"  (the document seals
-//                                                    something else)
-//   a failure of sealing (keystore/seal.h)
-// The key bytes exist only in locked memory; no hexadecimal text of them is
-// ever made. Random draws: sealing's (salt, nonce, id), after the open.
-// `monitor` sees the two derivations as the halves of one task.
-Result<std::string> change_password(SecretText document, SecretText old_password,
-                                    SecretText new_password, DerivationMonitor* monitor = nullptr);
 
 // A document's private key, opened and checked to be the key of the
 // document's address: what a signer holds between unlocking and locking.

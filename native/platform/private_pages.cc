@@ -1,4 +1,4 @@
-#include "crypto/private_pages.h"
+#include "platform/private_pages.h"
 
 #if !defined(_WIN32)
 #include <sys/mman.h>

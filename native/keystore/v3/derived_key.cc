@@ -1,11 +1,12 @@
+#include "keystore/v3/derived_key.h"
+
 #include <array>
 #include <utility>
 
 #include "base/bytes.h"
 #include "crypto/pbkdf2_sha256.h"
-#include "crypto/wipe.h"
 #include "keystore/derived_key.h"
-#include "keystore/v3_box.h"
+#include "platform/wipe.h"
 
 namespace tolvane {
 

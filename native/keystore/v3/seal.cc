@@ -1,15 +1,17 @@
+#include "keystore/v3/seal.h"
+
 #include <array>
 #include <utility>
 
 #include "crypto/address.h"
 #include "crypto/aes128_ctr.h"
 #include "crypto/hex.h"
-#include "crypto/random.h"
 #include "crypto/scrypt.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/uuid.h"
-#include "keystore/v3_box.h"
-#include "keystore/v3_mac.h"
+#include "keystore/v3/derived_key.h"
+#include "keystore/v3/mac.h"
+#include "platform/random.h"
 
 namespace tolvane {
 

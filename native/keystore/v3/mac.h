@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "keystore/keystore_v3.h"
+#include "keystore/v3/file.h"
 #include "secrets/secret_bytes.h"
 
 namespace tolvane {

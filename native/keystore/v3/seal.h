@@ -1,0 +1,34 @@
+// Sealing a private key as a standard (v3) keystore file: a fresh
+// derivation, AES-128-CTR and the MAC.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "crypto/derivation_monitor.h"
+#include "keystore/v3/file.h"
+
+namespace tolvane {
+
+// Seals `private_key` under the UTF-8 bytes of `password` as a v3 file:
+// scrypt N = 2^18, r = 8, p = 1, or PBKDF2-HMAC-SHA-256 with c = 262144,
+// dklen 32 either way; AES-128-CTR; the MAC. Returns the file text
+// (keystore/v3/file.h) or one of
+//   "invalid private key: signature error"  (checked before any random byte)
+//   the derivation's failure (keystore/v3/derived_key.h).
+// Random draws, in this order: salt (32), iv (16), id (16). The key is read
+// in place; the derived key lives in locked memory only.
+Result<std::string> seal_v3_keystore(std::span<const uint8_t, kV3PrivateKeyLength> private_key,
+                                     std::string_view password, V3Kdf kdf,
+                                     DerivationMonitor* monitor = nullptr);
+
+// The derivation parameters that seal_v3_keystore writes.
+inline constexpr unsigned kV3SealLog2N = 18;
+inline constexpr uint32_t kV3SealR = 8;
+inline constexpr uint32_t kV3SealP = 1;
+inline constexpr uint32_t kV3SealPbkdf2Iterations = 262144;
+
+}  // namespace tolvane
