@@ -1,6 +1,6 @@
 'use strict';
 // Runs the operations as tasks on native threads of the session module
-// (native/boundary/tasks.h), so that a key derivation (about 256 MiB and most
+// (native/boundary/task_exports.h), so that a key derivation (about 256 MiB and most
 // of a second) blocks neither the caller's event loop nor libuv's thread
 // pool, and needs no worker thread (which an Electron renderer cannot start).
 // The arguments are read into native memory once, on the calling thread.
@@ -16,7 +16,7 @@ const { taskOptions, abortError } = require('./task-options');
 // with N = 2^18 and r = 8.
 const DERIVATION_BYTES = 256 * 1024 * 1024;
 
-// The events of a task (native/boundary/tasks.h).
+// The events of a task (native/boundary/task.h).
 const PROGRESS = 0;
 const RESOLVED = 1;
 const REJECTED = 2;
