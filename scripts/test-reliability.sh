@@ -146,11 +146,13 @@ stage_asan() {
 
 # stage_package FOLDER RELEASE: FOLDER becomes a copy of this checkout (its
 # sources, tests and scripts; no build output, no .git) whose build/Release
-# is a link to RELEASE and whose node_modules is a link to the checkout's.
+# holds copies of the two modules in RELEASE (copies, not links: Node names a
+# module by its real path, and the tests compare those with the loader's)
+# and whose node_modules is a link to the checkout's.
 stage_package() {
   local folder=$1 release=$2 entry name
   rm -rf "$folder"
-  mkdir -p "$folder/build"
+  mkdir -p "$folder"
   for entry in "$root"/* "$root"/.[!.]*; do
     name=${entry##*/}
     case "$name" in
@@ -158,7 +160,8 @@ stage_package() {
     esac
     cp -a "$entry" "$folder/" || return 1
   done
-  ln -s "$release" "$folder/build/Release"
+  mkdir -p "$folder/build/Release"
+  cp "$release/tolvane_vault.node" "$release/tolvane_vault_session.node" "$folder/build/Release/" || return 1
   ln -s "$root/node_modules" "$folder/node_modules"
 }
 
