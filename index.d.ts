@@ -180,10 +180,14 @@ export function changePassword(
  * Read tolerantly where files differ: `Crypto` for `crypto`, an `address`
  * with or without `0x` in any case, or none, and extra members anywhere. When
  * there is an address it must be the key's. scrypt costs are capped as for
- * this package's own documents; PBKDF2 takes `c` up to 10,000,000.
+ * this package's own documents; PBKDF2 takes `c` up to 10,000,000. Any
+ * power-of-two `n` of at least 2 with `r` and `p` of at least 1 is taken,
+ * as geth's older files need (n = 262144, r = 1, p = 8).
  *
  * @param v3Json The v3 file's JSON text.
- * @param password The file's password.
+ * @param password The file's password. When it fails the file's MAC and its
+ *   Unicode NFKC form differs, that form is tried once more (ethers and
+ *   MetaMask derive from it, geth from the password as given).
  * @param newPassword The password to seal the document under (default:
  *   `password`).
  * @returns The keystore document's JSON text.
@@ -207,6 +211,14 @@ export interface ExportV3Options {
   kdf?: 'scrypt' | 'pbkdf2';
   /** The password of the file. Default: the document's password. */
   password?: string;
+  /**
+   * Which form of a password that Unicode NFKC normalization changes seals
+   * the file: `'nfkc'`, the normalized one, which ethers and MetaMask derive
+   * from, or `'as-given'`, the password's own UTF-8 bytes, which geth
+   * derives from. Without it such a password is refused
+   * (`ERR_TOLVANE_PASSWORD_FORM`); other passwords are the same either way.
+   */
+  passwordForm?: 'nfkc' | 'as-given';
 }
 
 /**
@@ -221,8 +233,11 @@ export interface ExportV3Options {
  * @param options The file's kdf and password.
  * @returns The v3 file's JSON text.
  * @throws {TypeError} `ERR_INVALID_ARG_TYPE` for options that are not an
- *   object or a `kdf` or `password` that is not a string,
- *   `ERR_INVALID_ARG_VALUE` for another kdf (checked before the arguments).
+ *   object or a `kdf`, `password` or `passwordForm` that is not a string,
+ *   `ERR_INVALID_ARG_VALUE` for another kdf or form (checked before the
+ *   arguments).
+ * @throws {Error} `ERR_TOLVANE_PASSWORD_FORM` for a file password that NFKC
+ *   changes, without `passwordForm`.
  * @throws {VaultError} `StringExpected` if an argument is not a string;
  *   otherwise every failure of {@link decryptWallet}, in the same order and
  *   with the same message, and

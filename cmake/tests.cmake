@@ -58,6 +58,7 @@ set(tolvane_tests_slow
     "V3Operations.ExportThenImportGivesTheSameKey"
     "V3Operations.ImportWaitsForItsSealingKeyUnderTheMonitor"
     "WrittenBytesUnderFixedDraw.*"
+    "V3Operations.ImportTriesTheNormalizedPasswordWhenTheGivenOneFails"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space
