@@ -466,7 +466,7 @@ export interface VaultPool {
     newPassword?: string,
     options?: TaskOptions,
   ): Promise<KeystoreJson>;
-  /** {@link exportKeystoreV3} on the pool; `kdf` and `password` go in the same options. */
+  /** {@link exportKeystoreV3} on the pool; `kdf`, `password` and `passwordForm` go in the same options. */
   exportKeystoreV3(
     keystoreJson: KeystoreJson,
     password: string,

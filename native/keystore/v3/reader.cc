@@ -272,7 +272,7 @@ Result<V3Derivation> scrypt_derivation(const RawKdfParams& raw) {
   const unsigned log2_n = static_cast<unsigned>(std::countr_zero(n));
   // The format's rule is looser than RFC 7914's: files in use (geth's older
   // ones, n = 2^18 with r = 1) break its N < 2^(16 r), which the derivation
-  // does not need. Only r and p of at least 1 are scrypt's here.
+  // does not need (crypto/scrypt.h). Beyond n, r and p must be at least 1.
   if (*raw.r < 1 || *raw.p < 1) return invalid("`crypto.kdfparams` n, r, p break scrypt's rules");
   // The same caps as for our own documents, before anything is allocated.
   if (*raw.r > UINT32_MAX || *raw.p > UINT32_MAX ||
