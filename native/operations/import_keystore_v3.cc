@@ -1,6 +1,6 @@
 #include <array>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "crypto/address.h"
 #include "crypto/hex.h"

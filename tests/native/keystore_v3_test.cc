@@ -131,11 +131,9 @@ TEST(V3Reader, AcceptsAnyPowerOfTwoNWithinTheCaps) {
     uint32_t p_value;
   };
   const Cost costs[] = {
-      {"262144", "1", "8", 18, 1, 8},
-      {"65536", "1", "1", 16, 1, 1},
-      {"8388608", "1", "1", 23, 1, 1},  // the 1 GiB working array
-      {"2", "1", "1", 1, 1, 1},
-      {"4194304", "2", "8", 22, 2, 8},  // 2^26 units of work
+      {"262144", "1", "8", 18, 1, 8},  {"65536", "1", "1", 16, 1, 1},
+      {"8388608", "1", "1", 23, 1, 1},                                   // the 1 GiB working array
+      {"2", "1", "1", 1, 1, 1},        {"4194304", "2", "8", 22, 2, 8},  // 2^26 units of work
   };
   for (const Cost& cost : costs) {
     const std::string text =
@@ -253,14 +251,14 @@ TEST(V3Open, ChecksTheMacBeforeDecrypting) {
 TEST(V3Operations, ImportRefusesAKeyThatIsNotTheFilesOrNoKey) {
   const std::string mismatched = with(kV3ScryptFile, "2c7536e3605d9c16a7a3d7b1898e529396a65c23",
                                       "2c7536e3605d9c16a7a3d7b1898e529396a65c24");
-  EXPECT_TRUE(failed_with(import_keystore_v3(SecretText::copy_of(mismatched),
-                                             SecretText::copy_of("pw"), SecretText(),
-                                             SecretText::copy_of("new")),
-                          "address mismatch: the v3 file's address is not its key's"));
-  EXPECT_TRUE(failed_with(import_keystore_v3(SecretText::copy_of(kV3ZeroKeyFile),
-                                             SecretText::copy_of("pw"), SecretText(),
-                                             SecretText::copy_of("new")),
-                          "invalid private key: signature error"));
+  EXPECT_TRUE(
+      failed_with(import_keystore_v3(SecretText::copy_of(mismatched), SecretText::copy_of("pw"),
+                                     SecretText(), SecretText::copy_of("new")),
+                  "address mismatch: the v3 file's address is not its key's"));
+  EXPECT_TRUE(
+      failed_with(import_keystore_v3(SecretText::copy_of(kV3ZeroKeyFile), SecretText::copy_of("pw"),
+                                     SecretText(), SecretText::copy_of("new")),
+                  "invalid private key: signature error"));
 }
 
 TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
@@ -335,10 +333,10 @@ TEST(V3Operations, ImportTriesTheNormalizedPasswordWhenTheGivenOneFails) {
       import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("p\xef\xbd\x97"),
                          SecretText::copy_of("pW"), SecretText::copy_of("new")),
       "decrypt failed: authentication failed"));
-  EXPECT_TRUE(failed_with(import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File),
-                                             SecretText::copy_of("p\xef\xbd\x97"), SecretText(),
-                                             SecretText::copy_of("new")),
-                          "decrypt failed: authentication failed"));
+  EXPECT_TRUE(failed_with(
+      import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("p\xef\xbd\x97"),
+                         SecretText(), SecretText::copy_of("new")),
+      "decrypt failed: authentication failed"));
 }
 
 // Slow: PBKDF2 with c = 2^18 to write, and sealing at N = 2^18 to import.
@@ -356,9 +354,9 @@ TEST(V3Operations, ExportThenImportGivesTheSameKey) {
             std::string::npos);
   EXPECT_NE(text.find("\"version\":3}"), std::string::npos);
 
-  Result<std::string> imported = import_keystore_v3(
-      SecretText::copy_of(text), SecretText::copy_of("exported"), SecretText(),
-      SecretText::copy_of("back"));
+  Result<std::string> imported =
+      import_keystore_v3(SecretText::copy_of(text), SecretText::copy_of("exported"), SecretText(),
+                         SecretText::copy_of("back"));
   ASSERT_TRUE(imported.ok()) << imported.error();
   Result<SecretText> key =
       decrypt_wallet(SecretText::copy_of(imported.value()), SecretText::copy_of("back"));

@@ -34,8 +34,8 @@ void print_dacl(const char* prefix, HANDLE object) {
   }
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PACL dacl = nullptr;
-  const DWORD status = GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
-                                       nullptr, nullptr, &dacl, nullptr, &descriptor);
+  const DWORD status = GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                       nullptr, &dacl, nullptr, &descriptor);
   LPSTR text = nullptr;
   if (status != ERROR_SUCCESS) {
     std::printf("%sdacl unreadable %lu\n", prefix, status);

@@ -279,8 +279,12 @@ Result<V3Derivation> scrypt_derivation(const RawKdfParams& raw) {
       !scrypt_within_limits(log2_n, static_cast<uint32_t>(*raw.r), static_cast<uint32_t>(*raw.p))) {
     return invalid("`crypto.kdfparams` n, r, p exceed the supported cost");
   }
-  return V3Derivation{V3Kdf::kScrypt, log2_n, static_cast<uint32_t>(*raw.r),
-                      static_cast<uint32_t>(*raw.p), 0, std::move(salt).value()};
+  return V3Derivation{V3Kdf::kScrypt,
+                      log2_n,
+                      static_cast<uint32_t>(*raw.r),
+                      static_cast<uint32_t>(*raw.p),
+                      0,
+                      std::move(salt).value()};
 }
 
 Result<V3Derivation> pbkdf2_derivation(const RawKdfParams& raw) {
