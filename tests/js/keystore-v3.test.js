@@ -113,6 +113,8 @@ test('export: a password that NFKC changes is refused unless the caller picks th
     assert.strictEqual(openV3File(JSON.parse(forGeth), typed).toString('hex'), KEY, 'the bytes as given open it');
     assert.throws(() => openV3File(JSON.parse(forGeth), typed.normalize('NFKC')), /wrong MAC/);
   }
+  await assert.rejects(vault.promises.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: CHANGED_BY_NFKC[0] }),
+    { code: 'ERR_TOLVANE_PASSWORD_FORM' }, 'the promise form, before any work');
   // The document's own password is the file's by default, and is checked the same way.
   const document = vault.importWallet(KEY, CHANGED_BY_NFKC[1]);
   assert.strictEqual(thrownBy(() => vault.exportKeystoreV3(document, CHANGED_BY_NFKC[1], { kdf: 'pbkdf2' })).code,
