@@ -377,9 +377,12 @@ export function unlockWallet(
  * Stops the operating system from writing core files of this process (soft
  * and hard limit 0, inherited by child processes and not raisable again) and
  * asks it to refuse debuggers. On Windows, which has no core files, it sets
- * the process's DACL so that other processes of the user cannot open it to
- * read its memory or debug it, and turns away crash dialogs and Error
- * Reporting's heap capture (README, Windows). Affects the whole process;
+ * the DACL of the process and of each of its threads (and of threads started
+ * later) so that other processes of the user cannot open them to read its
+ * memory, read or set a thread's registers, suspend it or debug it, and
+ * turns away crash dialogs and Error Reporting's heap capture (not the full
+ * dumps an administrator's LocalDumps setting asks for; docs/windows.md).
+ * Each object gets its two entries or none. Affects the whole process;
  * never throws; ignores its arguments.
  */
 export function hardenProcess(): undefined;
