@@ -179,7 +179,7 @@ TEST(OperationTable, ShowsOnlyDocumentsAndTheKdfName) {
       {"hardenProcess", {}},
       {"getWalletAddress", {kDocument}},
       {"changePassword", {kDocument, kSecret, kSecret}},
-      {"importKeystoreV3", {kDocument, kSecret, kSecret}},
+      {"importKeystoreV3", {kDocument, kSecret, kSecret, kSecret}},
       {"exportKeystoreV3", {kDocument, kSecret, kDocument, kSecret}},
       {"unlockWallet", {kDocument, kSecret}},
   };
