@@ -39,8 +39,9 @@ process.
 Options:
   --out FILE                   write the v3 file to FILE (mode 0600, written
                                atomically) instead of standard output; FILE's
-                               directory must not be writable by other users
-                               unless it has the sticky bit (as /tmp has)
+                               directory and those above it must be yours or
+                               root's, and not writable by other users unless
+                               sticky (as /tmp is)
   --force                      replace FILE if it exists
   --kdf scrypt|pbkdf2          the v3 file's key derivation (default scrypt)
   --password-file FILE         read the document's password from the first

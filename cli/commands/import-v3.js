@@ -25,8 +25,9 @@ key is never printed, and never becomes text in this process.
 Options:
   --out FILE                write the document to FILE (mode 0600, written
                             atomically) instead of standard output; FILE's
-                            directory must not be writable by other users
-                            unless it has the sticky bit (as /tmp has)
+                            directory and those above it must be yours or
+                            root's, and not writable by other users unless
+                            sticky (as /tmp is)
   --force                   replace FILE if it exists
   --password-file FILE      read the v3 file's password from the first line
                             of FILE (required when the v3 file comes from
