@@ -45,7 +45,13 @@ Examples:
     if (values.out !== undefined) checkOutputPath(values.out, values.force);
     const { key, password } = await gatherSecrets(
       [
-        { name: 'key', file: values['key-file'], prompt: 'Private key (hex): ', check: checkKeyText },
+        {
+          name: 'key',
+          noun: 'the private key',
+          file: values['key-file'],
+          prompt: 'Private key (hex): ',
+          check: checkKeyText,
+        },
         sealingPassword(values),
       ],
       { command: 'import' },
