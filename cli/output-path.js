@@ -33,8 +33,17 @@ function octal(mode) {
 }
 
 // The user whose files these are: the effective one, as the kernel sees it.
+// A uid without an entry in the user database (as containers run) has no
+// name, and so no group of its own.
 function currentUser() {
-  return { uid: process.geteuid(), username: os.userInfo().username };
+  const uid = process.geteuid();
+  let username;
+  try {
+    username = os.userInfo().username;
+  } catch {
+    username = undefined;
+  }
+  return { uid, username };
 }
 
 // Throws unless the directory `at` (`stats`, its lstat) could be changed by
@@ -54,17 +63,19 @@ function checkOwnership(at, stats, file, role, user) {
   const others = stats.mode & 0o002;
   const group = stats.mode & 0o020;
   if ((others === 0 && group === 0) || (stats.mode & STICKY) !== 0) return;
-  if (others === 0 && isPrivateGroup(stats.gid, user.uid, user.username)) return;
-  const who = others !== 0 ? 'all users' : `its group (gid ${stats.gid})`;
-  const groupNote =
+  if (others === 0 && user.username !== undefined && isPrivateGroup(stats.gid, user.uid, user.username)) {
+    return;
+  }
+  const name = user.username ?? `uid ${user.uid}`;
+  const who =
     others !== 0
-      ? ''
-      : `, which is not a group of yours alone (named ${user.username} in /etc/group, with no ` +
-        'other member)';
+      ? 'all users'
+      : `its group (gid ${stats.gid}), which is not a group of ${name} alone (one named ` +
+        `${name} in /etc/group, with no other member)`;
   throw unsafe(
     file,
-    `${role} ${at} is writable by ${who} (mode ${octal(stats.mode)}) without the sticky bit${groupNote}, ` +
-      `so another user could swap the file while it is written; run 'chmod go-w ${at}' or choose ` +
+    `${role} ${at} is writable by ${who}, mode ${octal(stats.mode)} without the sticky bit, so ` +
+      `another user could swap the file while it is written; run 'chmod go-w ${at}', or choose ` +
       'a directory that only you can write, or one with the sticky bit such as /tmp',
   );
 }
@@ -84,7 +95,7 @@ function lookupError(error, file, directory) {
 
 // The directory `directory` (where `file` goes) with symbolic links resolved,
 // and the chain from it up to the root: [{ at, dev, ino }], the directory
-// first. Throws unless the directory exists and this process can create
+// first (empty on Windows, where the ACLs decide). Throws unless the directory exists and this process can create
 // files in it, and (where modes tell) unless every directory of the chain is
 // safe by checkOwnership.
 function safeDirectory(directory, file) {
@@ -106,12 +117,11 @@ function safeDirectory(directory, file) {
     throw failure(`cannot write ${file}: the directory ${directory} ${why}`, error.code);
   }
   const chain = [];
-  const user = MODE_SHOWS_SHARING ? currentUser() : undefined;
+  if (!MODE_SHOWS_SHARING) return { directory: real, chain };
+  const user = currentUser();
   for (let at = real; ; at = path.dirname(at)) {
     const link = chain.length === 0 ? stats : fs.lstatSync(at);
-    if (user !== undefined) {
-      checkOwnership(at, link, file, chain.length === 0 ? 'the directory' : 'the parent directory', user);
-    }
+    checkOwnership(at, link, file, chain.length === 0 ? 'the directory' : 'the parent directory', user);
     chain.push({ at, dev: link.dev, ino: link.ino });
     if (path.dirname(at) === at) break;
   }

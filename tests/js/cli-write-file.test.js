@@ -144,7 +144,7 @@ test('as root, directories of another user are refused, sticky or not', { skip: 
 test('as root, a group-writable directory is fine only in a group of the user alone', { skip: !isRoot && 'needs root' }, () => {
   // nogroup is no group of root's; root's own group (gid 0) is.
   const shared = nested(0o770, { uid: 0, gid: NOBODY });
-  assert.match(refusal(path.join(shared, 'w.json')), /writable by its group \(gid 65534\).*not a group of yours alone/);
+  assert.match(refusal(path.join(shared, 'w.json')), /writable by its group \(gid 65534\), which is not a group of root alone/);
   const own = nested(0o770, { uid: 0, gid: 0 });
   writeFileAtomic(path.join(own, 'w.json'), 'doc\n');
   assert.strictEqual(fs.readFileSync(path.join(own, 'w.json'), 'utf8'), 'doc\n');
