@@ -56,7 +56,7 @@ function withoutValues(detail, values) {
   const text = detail
     .replace(/(invalid (?:type|value): [a-z ]+?) (?:`[^`]*`|"(?:[^"\\]|\\.)*")/g, '$1')
     .replace(/(bad hex in `[\w.]+`): .*$/, '$1')
-    .replace(/(`[\w.]+`) is -?\d+, expected/, '$1 is not what was expected, expected')
+    .replace(/(`[\w.]+`) is -?\d+, expected (\w+)$/, '$1 is not $2')
     .replace(/, got -?\d+$/, '');
   // Anything still quoted must be a name of the format, not a value of the file.
   const quoted = [...text.matchAll(/`([^`]*)`|"([^"]*)"/g)].map((m) => m[1] ?? m[2]);

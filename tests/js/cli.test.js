@@ -479,6 +479,11 @@ test('a file that is no keystore is described by its kind, never quoted', () => 
     [JSON.stringify({ version: `v${secret}` }), /^invalid type: string, expected .* at line 1 column \d+$/, /^invalid type: string, expected/],
     [JSON.stringify({ version: Number(secret.slice(0, 9)) }), /^invalid value: integer, expected/, /^missing field `crypto/],
     [JSON.stringify({ version: 3, crypto: { cipher: `c${secret}` } }), /./, /./],
+    [
+      JSON.stringify({ ...writeV3File({ key: Buffer.from(KEY, 'hex'), password: 'p' }), version: Number(secret.slice(0, 9)) }),
+      /^missing field `\w+`/,
+      '`version` is not 3',
+    ],
   ];
   for (const [content, asDocument, asV3] of contents) {
     const at = file('not-a-keystore.txt', content);
@@ -498,7 +503,8 @@ test('a file that is no keystore is described by its kind, never quoted', () => 
       const reason = line.slice(`tolvane-vault: ${prefix}`.length);
       if (expected instanceof RegExp) assert.match(reason, expected);
       else assert.strictEqual(reason, expected);
-      assert.deepStrictEqual(rest, ['']);
+      assert.strictEqual(rest.pop(), '');
+      for (const hint of rest) assert.match(hint, /^this looks like a standard v3 keystore/);
     }
   }
 });
