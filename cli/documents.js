@@ -2,10 +2,10 @@
 // Keystore documents and files in and out of the commands: reading one from a
 // file or standard input, the address that may be shown, the password
 // question, and delivering a new file to standard output or --out.
-const fs = require('node:fs');
 const vault = require('../index.js');
-const { fileError } = require('./file-error');
 const { gatherSecrets, readAll } = require('./inputs');
+const { readInputFile } = require('./read-limited');
+const { documentRefusal } = require('./refusal');
 const { PASSWORD_PROMPT } = require('./secrets');
 const { UsageError } = require('./usage-error');
 const { writeFileAtomic } = require('./write-file');
@@ -14,13 +14,11 @@ const { writeFileAtomic } = require('./write-file');
 // terminal escape sequences.
 const ADDRESS_TEXT = /^0x[0-9a-fA-F]{40}$/;
 
+// The text of the keystore file `source`: a regular file, or "-" for
+// standard input.
 async function readDocument(source) {
   if (source === '-') return readAll(process.stdin);
-  try {
-    return fs.readFileSync(source, 'utf8');
-  } catch (error) {
-    throw fileError('read', source, error);
-  }
+  return readInputFile(source).toString('utf8');
 }
 
 // Refuses `source` "-" (standard input) without --password-file: standard
@@ -36,8 +34,14 @@ function refuseStdinWithoutPasswordFile(source, values, command, subject, passwo
 }
 
 // The address recorded in `document`, if it is printable as an address.
+// Throws, in the tool's words (./refusal.js), if the text is no document.
 function shownAddress(document) {
-  const address = vault.getWalletAddress(document);
+  let address;
+  try {
+    address = vault.getWalletAddress(document);
+  } catch (error) {
+    throw documentRefusal(error, document);
+  }
   return ADDRESS_TEXT.test(address) ? address : undefined;
 }
 

@@ -2,9 +2,8 @@
 // Where a command's secrets come from. Never the command line, which other
 // users of the machine can read: a file named by an option, a hidden prompt
 // when standard input is a terminal, or else lines of standard input.
-const fs = require('node:fs');
-const { fileError } = require('./file-error');
 const { openHiddenPrompt } = require('./prompt');
+const { readInputFile, readStreamLimited } = require('./read-limited');
 const { UsageError } = require('./usage-error');
 
 // Returns `text` up to its first line ending ("\n" or "\r\n"), without it.
@@ -22,23 +21,14 @@ function takeText(bytes) {
   return text;
 }
 
+// A pipe is fine here: `--password-file <(pass show wallet)` hands one over.
 function readSecretFile(file) {
-  let bytes;
-  try {
-    bytes = fs.readFileSync(file);
-  } catch (error) {
-    throw fileError('read', file, error);
-  }
-  return firstLine(takeText(bytes));
+  return firstLine(takeText(readInputFile(file, { regularOnly: false })));
 }
 
 // Resolves with everything on `stream` up to its end, as text.
 async function readAll(stream = process.stdin) {
-  const chunks = [];
-  for await (const chunk of stream) chunks.push(chunk);
-  const bytes = Buffer.concat(chunks);
-  for (const chunk of chunks) chunk.fill(0);
-  return takeText(bytes);
+  return takeText(await readStreamLimited(stream, 'standard input'));
 }
 
 // Splits standard-input text into lines (without their endings).
@@ -48,10 +38,15 @@ function splitLines(text) {
   return lines;
 }
 
+function nounOf(want) {
+  return want.noun ?? `the ${want.name}`;
+}
+
 // Gathers the secrets that a command needs. `wants` lists them in the order in
 // which they are read from standard input, each as
-//   { name, file, prompt, confirm, check }
-// with `file` the path given by its option (or undefined), `prompt` the
+//   { name, noun, file, prompt, confirm, check }
+// with `noun` how messages call it ("the new password"; default "the" and
+// `name`), `file` the path given by its option (or undefined), `prompt` the
 // question for the terminal, `confirm` the question that asks for it a
 // second time (or undefined), and `check(value)` a function that throws if
 // the value cannot be used (or undefined). Each check runs as soon as its
@@ -74,7 +69,7 @@ async function gatherSecrets(wants, { command, stdin = process.stdin, stderr = p
       fromStdin.forEach((want, index) => {
         if (index >= lines.length) {
           throw new UsageError(
-            `standard input ended before the ${want.name} (expected on line ${index + 1})`,
+            `standard input ended before ${nounOf(want)} (expected on line ${index + 1})`,
             command,
           );
         }
@@ -90,7 +85,7 @@ async function gatherSecrets(wants, { command, stdin = process.stdin, stderr = p
         const first = await prompt.ask(want.prompt);
         if (want.check !== undefined) want.check(first);
         if (want.confirm !== undefined && (await prompt.ask(want.confirm)) !== first) {
-          throw new Error(`the two ${want.name}s do not match`);
+          throw new Error(`${nounOf(want)} and its repetition do not match`);
         }
         values[want.name] = first;
       }

@@ -145,6 +145,7 @@ function report(error) {
   }
   const message = error !== null && typeof error === 'object' ? error.message : String(error);
   process.stderr.write(`tolvane-vault: ${message}\n`);
+  if (typeof error?.hint === 'string') process.stderr.write(`${error.hint}\n`);
   if (message === AUTHENTICATION_FAILED) {
     process.stderr.write('wrong password, or the file was changed\n');
   }

@@ -20,14 +20,15 @@ const CTRL_U = '\u0015';
 const ESC = '\u001b';
 
 // Opens hidden prompting on the terminal `input`, writing the questions to
-// `output`. Returns { ask(question) -> Promise<string>, close() }; characters
+// `output`. Returns { ask(question, { echo }) -> Promise<string>, close() }:
+// `echo` shows what is typed, for answers that are no secret; characters
 // typed ahead (a pasted password and its confirmation) carry over to the next
 // question. close() gives the terminal back in the mode it had.
 function openHiddenPrompt(input = process.stdin, output = process.stderr) {
   const decoder = new StringDecoder('utf8');
   const wasRaw = input.isRaw;
   let pending = ''; // decoded characters not yet consumed by a question
-  let waiting = null; // the question being answered: { chars, resolve, reject }
+  let waiting = null; // the question being answered: { chars, echo, resolve, reject }
   let escape = 0; // 0: text; 1: after ESC; 2: inside a CSI/SS3 sequence
 
   input.setRawMode(true);
@@ -60,11 +61,13 @@ function openHiddenPrompt(input = process.stdin, output = process.stderr) {
       } else if (ch === CTRL_D && waiting.chars.length === 0) {
         return cancel(new PromptCancelled('no input (end of file at the prompt)'));
       } else if (BACKSPACE.has(ch)) {
-        waiting.chars.pop();
+        if (waiting.chars.pop() !== undefined && waiting.echo) output.write('\b \b');
       } else if (ch === CTRL_U) {
+        if (waiting.echo) output.write('\b \b'.repeat(waiting.chars.length));
         waiting.chars.length = 0;
       } else if (ch >= ' ') {
         waiting.chars.push(ch);
+        if (waiting.echo) output.write(ch);
       }
     }
     pending = '';
@@ -100,9 +103,9 @@ function openHiddenPrompt(input = process.stdin, output = process.stderr) {
   input.on('end', onEnd);
   input.resume();
 
-  function ask(question) {
+  function ask(question, { echo = false } = {}) {
     return new Promise((resolve, reject) => {
-      waiting = { chars: [], resolve, reject };
+      waiting = { chars: [], echo, resolve, reject };
       output.write(question);
       consume();
     });

@@ -6,7 +6,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { failure, fileError } = require('./file-error');
-const { checkOutputPath, existsError } = require('./output-path');
+const { checkOutputPath, checkChainUnchanged, existsError } = require('./output-path');
 
 const { O_WRONLY, O_CREAT, O_EXCL, O_NOFOLLOW } = fs.constants;
 
@@ -49,38 +49,40 @@ function syncDirectory(directory) {
   }
 }
 
-// Moves the temporary file to `file`: with rename() under `force`, else with
-// link(), which fails if the name exists, so that no file that appeared after
-// the first check is overwritten.
-function place(temporary, file, force) {
+// Moves the temporary file to `target`, the path of the user's `file`: with
+// rename() under `force`, else with link(), which fails if the name exists,
+// so that no file that appeared after the first check is overwritten.
+function place(temporary, target, file, force) {
   if (force) {
-    fs.renameSync(temporary, file);
+    fs.renameSync(temporary, target);
     return;
   }
   try {
-    fs.linkSync(temporary, file);
+    fs.linkSync(temporary, target);
   } catch (error) {
     if (error.code === 'EEXIST') throw existsError(file);
     if (!NO_HARD_LINKS.has(error.code)) throw error;
     checkOutputPath(file, false);
-    fs.renameSync(temporary, file);
+    fs.renameSync(temporary, target);
   }
 }
 
 // Writes `text` to `file` with mode 0600: into a new temporary file in the
 // same directory (created with O_EXCL), synced, then moved into place. The
 // descriptor stays open until the name `file` is shown to lead to the file it
-// wrote; otherwise an error with code ESWAPPED is thrown and the foreign file
-// is left alone. Without `force` an existing file (or symbolic link) at `file`
-// is left alone and an error with code EEXIST is thrown.
+// wrote, and the directories above it to be the ones checked before; otherwise
+// an error with code ESWAPPED is thrown and every file is left where it is
+// (a foreign one untouched, ours for the user to find). Without `force` an
+// existing file (or symbolic link) at `file` is left alone and an error with
+// code EEXIST is thrown.
 // `beforePlace(temporaryPath)`, when given, runs between the writing and the
 // moving into place; tests use it to act as another user of the directory.
 function writeFileAtomic(file, text, { force = false, beforePlace } = {}) {
-  checkOutputPath(file, force);
-  const directory = path.dirname(path.resolve(file));
+  const { target, chain } = checkOutputPath(file, force);
+  const directory = path.dirname(target);
   const temporary = path.join(
     directory,
-    `.${path.basename(file)}.${crypto.randomBytes(6).toString('hex')}.tmp`,
+    `.${path.basename(target)}.${crypto.randomBytes(6).toString('hex')}.tmp`,
   );
   let fd;
   try {
@@ -93,8 +95,8 @@ function writeFileAtomic(file, text, { force = false, beforePlace } = {}) {
     fs.writeFileSync(fd, text);
     fs.fsyncSync(fd);
     if (beforePlace) beforePlace(temporary);
-    place(temporary, file, force);
-    if (!isOurs(fd, file)) {
+    place(temporary, target, file, force);
+    if (!isOurs(fd, target)) {
       throw failure(
         `${file} is not the file that was written: someone else replaced it while it was ` +
           'being put in place; it was left as found and must not be used',
@@ -102,6 +104,8 @@ function writeFileAtomic(file, text, { force = false, beforePlace } = {}) {
       );
     }
     if (!force) removeIfOurs(fd, temporary);
+    // Not removed if it is: under --force it may be the only copy of the key.
+    checkChainUnchanged(chain, file);
   } catch (error) {
     removeIfOurs(fd, temporary);
     throw fileError('write', file, error);

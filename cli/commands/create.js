@@ -21,8 +21,9 @@ keystore document to standard output, or writes it to FILE.
 Options:
   --out FILE            write the document to FILE (mode 0600, written
                         atomically) instead of standard output; FILE's
-                        directory must not be writable by other users
-                        unless it has the sticky bit (as /tmp has)
+                        directory and those above it must be yours or
+                        root's, and not writable by other users unless
+                        sticky (as /tmp is)
   --force               replace FILE if it exists (without it, an existing
                         file is never touched)
   --password-file FILE  read the password from the first line of FILE

@@ -7,7 +7,19 @@ const { gatherSecrets } = require('../inputs');
 const { OUT, PASSWORD_FILE, NEW_PASSWORD_FILE, KEYSTORE_FILE, DERIVING } = require('../options');
 const { checkOutputPath } = require('../output-path');
 const { withProgress } = require('../progress-bar');
+const { documentGivenAsV3, refusal } = require('../refusal');
 const { newPassword } = require('../secrets');
+
+// True when `text` is a document of this package, which the user may have
+// taken for a v3 file (both are JSON with "version": 3).
+function isDocument(text) {
+  try {
+    vault.getWalletAddress(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 module.exports = {
   name: 'import-v3',
@@ -25,8 +37,9 @@ key is never printed, and never becomes text in this process.
 Options:
   --out FILE                write the document to FILE (mode 0600, written
                             atomically) instead of standard output; FILE's
-                            directory must not be writable by other users
-                            unless it has the sticky bit (as /tmp has)
+                            directory and those above it must be yours or
+                            root's, and not writable by other users unless
+                            sticky (as /tmp is)
   --force                   replace FILE if it exists
   --password-file FILE      read the v3 file's password from the first line
                             of FILE (required when the v3 file comes from
@@ -47,18 +60,27 @@ Examples:
     refuseStdinWithoutPasswordFile(source, values, 'import-v3', 'the v3 file', 'its password');
     if (values.out !== undefined) checkOutputPath(values.out, values.force);
     const file = await readDocument(source);
+    if (isDocument(file)) throw documentGivenAsV3();
     const { password, newPassword: sealing } = await gatherSecrets(
       [
-        { name: 'password', file: values['password-file'], prompt: 'Password of the v3 file: ' },
+        {
+          name: 'password',
+          noun: 'the password of the v3 file',
+          file: values['password-file'],
+          prompt: 'Password of the v3 file: ',
+        },
         newPassword(values),
       ],
       { command: 'import-v3' },
     );
-    deliverDocument(
-      await withProgress(DERIVING, (onProgress) =>
+    let document;
+    try {
+      document = await withProgress(DERIVING, (onProgress) =>
         vault.promises.importKeystoreV3(file, password, sealing, { onProgress }),
-      ),
-      values,
-    );
+      );
+    } catch (error) {
+      throw refusal(error, file, 'v3');
+    }
+    deliverDocument(document, values);
   },
 };

@@ -24,8 +24,9 @@ to FILE.
 Options:
   --out FILE            write the document to FILE (mode 0600, written
                         atomically) instead of standard output; FILE's
-                        directory must not be writable by other users
-                        unless it has the sticky bit (as /tmp has)
+                        directory and those above it must be yours or
+                        root's, and not writable by other users unless
+                        sticky (as /tmp is)
   --force               replace FILE if it exists
   --key-file FILE       read the private key from the first line of FILE
   --password-file FILE  read the password from the first line of FILE
@@ -44,7 +45,13 @@ Examples:
     if (values.out !== undefined) checkOutputPath(values.out, values.force);
     const { key, password } = await gatherSecrets(
       [
-        { name: 'key', file: values['key-file'], prompt: 'Private key (hex): ', check: checkKeyText },
+        {
+          name: 'key',
+          noun: 'the private key',
+          file: values['key-file'],
+          prompt: 'Private key (hex): ',
+          check: checkKeyText,
+        },
         sealingPassword(values),
       ],
       { command: 'import' },

@@ -34,12 +34,12 @@ is refused at once. When both come from standard input, line 1 is the current
 password and line 2 the new one; when only one does, it is line 1.
 
 FILE is replaced atomically (a temporary file in the same directory, mode
-0600, then moved into place); its directory must not be writable by other
-users unless it has the sticky bit (as /tmp has).
+0600, then moved into place); its directory and those above it must be
+yours or root's, and not writable by other users unless sticky (as /tmp is).
 
 Examples:
   tolvane-vault passwd wallet.json
-  printf '%s\n%s\n' "$OLD" "$NEW" | tolvane-vault passwd wallet.json
+  printf '%s\\n%s\\n' "$OLD" "$NEW" | tolvane-vault passwd wallet.json
 `,
   async run({ values, positionals }) {
     const file = positionals[0];

@@ -8,6 +8,10 @@ const { PASSWORD_FILE, KEYSTORE_FILE, DERIVING } = require('../options');
 const { withProgress } = require('../progress-bar');
 const { UsageError } = require('../usage-error');
 
+// What signDigest takes; checked here, so that a wrong --digest is a usage
+// error like every other wrong option, found before any password is asked.
+const DIGEST = /^(0x)?[0-9a-fA-F]{64}$/;
+
 module.exports = {
   name: 'sign',
   options: {
@@ -46,6 +50,9 @@ Examples:
     const given = ['message', 'digest'].filter((name) => values[name] !== undefined);
     if (given.length !== 1) {
       throw new UsageError('sign needs exactly one of --message TEXT and --digest HEX', 'sign');
+    }
+    if (values.digest !== undefined && !DIGEST.test(values.digest)) {
+      throw new UsageError('--digest takes 64 hexadecimal digits ("0x" optional): the 32 bytes to sign', 'sign');
     }
     const { document, password } = await documentAndPassword('sign', positionals[0], values);
     const signer = await withProgress(DERIVING, (onProgress) =>

@@ -105,7 +105,7 @@ test('decrypt reads the document from a file or from stdin', () => {
 test('operation failures exit 1 with a message that names no secret', () => {
   const wrongPassword = thrownBy(() => vault.decryptWallet(DOCUMENT_TEXT, 'nope')).message;
   const notJson = file('not.json', 'hello');
-  const unreadable = thrownBy(() => vault.getWalletAddress('hello')).message;
+  const unreadable = 'not a keystore document: the file is not JSON';
   const missing = path.join(dir, 'missing.json');
   const shared = file('shared');
   fs.mkdirSync(shared);
@@ -257,8 +257,8 @@ test('sign prints the signer\'s signature of a message or a digest', () => {
   assert.strictEqual(wrong.status, 1);
   assert.match(wrong.stderr, /decrypt failed: authentication failed\nwrong password, or the file was changed/);
   const bad = run(['sign', docFile, '--digest', 'c0ffee'], 'pw\n');
-  assert.strictEqual(bad.status, 1);
-  assert.match(bad.stderr, /The "digest" argument must be 64 hexadecimal digits/);
+  assert.strictEqual(bad.status, 2);
+  assert.match(bad.stderr, /^tolvane-vault: --digest takes 64 hexadecimal digits/);
   assert.ok(!bad.stderr.includes('c0ffee'), bad.stderr);
 });
 
@@ -292,6 +292,12 @@ test('wrong usage exits 2 and points at the help', () => {
     [['sign', docFile], 'pw\n', /sign needs exactly one of --message TEXT and --digest HEX/],
     [['sign', docFile, '--message', 'a', '--digest', '00'], 'pw\n', /exactly one of/],
     [['sign', docFile, '--message'], 'pw\n', /option '--message' needs a TEXT after it/],
+    // Asked for nothing: the digest is checked before the password.
+    [['sign', docFile, '--digest', '1234'], '', /--digest takes 64 hexadecimal digits \("0x" optional\)/],
+    [['sign', docFile, '--digest', `0x${'ab'.repeat(32)}0`], '', /--digest takes 64 hexadecimal digits/],
+    [['passwd', docFile], 'pw\n', /standard input ended before the new password \(expected on line 2\)/],
+    [['export-v3', docFile], 'pw\n', /standard input ended before the password of the v3 file \(expected on line 2\)/],
+    [['export-v3', docFile, '--password-form', 'nfd'], '', /--password-form takes 'nfkc' \(ethers, MetaMask\) or 'as-given' \(geth\)/],
     [['sign', '-', '--message', 'a'], DOCUMENT_TEXT, /needs --password-file/],
     [['passwd', '-'], DOCUMENT_TEXT, /passwd rewrites FILE in place, so it needs a file, not -/],
     [['passwd', docFile, '--new-password', 'hunter2'], '', /--new-password is not accepted/],
@@ -304,7 +310,7 @@ test('wrong usage exits 2 and points at the help', () => {
     const [first, second] = stderr.split('\n');
     assert.match(first, message);
     if (!first.includes('--help')) {
-      assert.match(second, /^Run 'tolvane-vault (\w+ )?--help' for usage\.$/);
+      assert.match(second, /^Run 'tolvane-vault ([\w-]+ )?--help' for usage\.$/);
     }
   }
 });
@@ -419,7 +425,7 @@ test(
       ['Repeat password: ', 'abd\r'],
     ]);
     assert.strictEqual(refused.status, 1, refused.screen);
-    assert.match(refused.screen, /the two passwords do not match/);
+    assert.match(refused.screen, /the password and its repetition do not match/);
     assert.ok(!refused.screen.includes('abc'), refused.screen);
     assert.ok(!fs.existsSync(mismatch));
 
@@ -434,3 +440,178 @@ test(
     assert.ok(!empty.screen.includes('Repeat'), empty.screen);
   },
 );
+
+test('input files are regular files or -, of at most 16 MiB', () => {
+  const fifo = file('fifo');
+  assert.strictEqual(spawnSync('mkfifo', [fifo]).status, 0);
+  const big = file('big.json');
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 16 * 1024 * 1024 + 1);
+  const notRegular = (at) => `cannot read ${at}: it is not a regular file (a device, FIFO or socket); give a file, or - for standard input`;
+  const tooBig = (what) => `cannot read ${what}: it holds more than 16 MiB, far more than any keystore file or password; check that it is the right input`;
+  const cases = [
+    [['sign', '/dev/zero', '--message', 'x'], '', notRegular('/dev/zero')],
+    [['address', fifo], '', notRegular(fifo)], // not waited on
+    [['import-v3', fifo], '', notRegular(fifo)],
+    [['decrypt', big, '--reveal'], '', tooBig(big)],
+    [['address', '-'], Buffer.alloc(16 * 1024 * 1024 + 1, 0x20), tooBig('standard input')],
+    [['create', '--password-file', big], '', tooBig(big)],
+  ];
+  for (const [args, input, message] of cases) {
+    const { status, stdout, stderr } = run(args, input);
+    assert.deepStrictEqual({ status, stdout, stderr }, { status: 1, stdout: '', stderr: `tolvane-vault: ${message}\n` });
+  }
+  // A password file may be a pipe, as a shell's <(…) makes one.
+  const piped = spawnSync('bash', ['-c', `${shell(['decrypt', docFile, '--reveal'])} --password-file <(echo pw)`], {
+    encoding: 'utf8',
+  });
+  assert.strictEqual(piped.stdout, `0x${KEY}\n`, piped.stderr);
+});
+
+test('a file that is no keystore is described by its kind, never quoted', () => {
+  const secret = '98765432109876543210';
+  const hexKey = KEY;
+  const contents = [
+    [secret, 'the file holds a JSON number', 'the file holds a JSON number'],
+    [`${hexKey}\n`, 'the file is not JSON', 'the file is not JSON'],
+    [JSON.stringify(`pin ${secret}`), 'the file holds a JSON string', 'the file holds a JSON string'],
+    [`[${secret}]`, 'the file holds a JSON array', 'the file holds a JSON array'],
+    [JSON.stringify({ version: `v${secret}` }), /^invalid type: string, expected .* at line 1 column \d+$/, /^invalid type: string, expected/],
+    [JSON.stringify({ version: Number(secret.slice(0, 9)) }), /^invalid value: integer, expected/, /^missing field `crypto/],
+    [JSON.stringify({ version: 3, crypto: { cipher: `c${secret}` } }), /./, /./],
+    [
+      JSON.stringify({ ...writeV3File({ key: Buffer.from(KEY, 'hex'), password: 'p' }), version: Number(secret.slice(0, 9)) }),
+      /^missing field `\w+`/,
+      '`version` is not 3',
+    ],
+  ];
+  for (const [content, asDocument, asV3] of contents) {
+    const at = file('not-a-keystore.txt', content);
+    for (const [args, expected, prefix] of [
+      [['sign', at, '--message', 'x'], asDocument, 'not a keystore document: '],
+      [['address', at], asDocument, 'not a keystore document: '],
+      [['import-v3', at], asV3, 'not a v3 keystore file: '],
+    ]) {
+      const { status, stdout, stderr } = run(args, 'pw\nnew\n');
+      assert.strictEqual(status, 1, stderr);
+      assert.strictEqual(stdout, '');
+      for (const value of [secret, secret.slice(0, 9), hexKey.slice(0, 8)]) {
+        assert.ok(!stderr.includes(value), `${args[0]} ${content}: ${stderr}`);
+      }
+      const [line, ...rest] = stderr.split('\n');
+      assert.ok(line.startsWith(`tolvane-vault: ${prefix}`), line);
+      const reason = line.slice(`tolvane-vault: ${prefix}`.length);
+      if (expected instanceof RegExp) assert.match(reason, expected);
+      else assert.strictEqual(reason, expected);
+      assert.strictEqual(rest.pop(), '');
+      for (const hint of rest) assert.match(hint, /^this looks like a standard v3 keystore/);
+    }
+  }
+});
+
+test('a v3 file given for a document, and a document given for a v3 file, get a hint', () => {
+  const v3 = file('v3.json', JSON.stringify(writeV3File({ key: Buffer.from(KEY, 'hex'), password: 'theirs' })));
+  const hint = "this looks like a standard v3 keystore: use 'tolvane-vault import-v3' to bring it in";
+  for (const args of [['address', v3], ['decrypt', v3, '--reveal'], ['sign', v3, '--message', 'x']]) {
+    const { status, stderr } = run(args, 'theirs\n');
+    assert.strictEqual(status, 1);
+    const lines = stderr.split('\n');
+    assert.match(lines[0], /^tolvane-vault: not a keystore document: missing field `\w+`/);
+    assert.deepStrictEqual(lines.slice(1), [hint, ''], args[0]);
+  }
+  // Told before any password is asked for (standard input is empty).
+  const reverse = run(['import-v3', docFile]);
+  assert.deepStrictEqual(reverse, {
+    status: 1,
+    stdout: '',
+    stderr:
+      'tolvane-vault: not a v3 keystore file: it is a keystore document of this tool\n' +
+      'this looks like a keystore document of this tool: use it as it is (address, decrypt, sign, ' +
+      "passwd), or 'tolvane-vault export-v3' to make a v3 file of it\n",
+  });
+});
+
+test('every example in the help texts parses as a shell line and uses options of its command', () => {
+  const commands = require(path.join(root, 'cli', 'commands'));
+  let seen = 0;
+  for (const command of commands) {
+    const [, examples = ''] = command.help.split(/\nExamples?:\n/);
+    for (const line of examples.split('\n').filter((l) => l.startsWith('  '))) {
+      seen++;
+      const parsed = spawnSync('bash', ['-n', '-c', line], { encoding: 'utf8' });
+      assert.strictEqual(parsed.status, 0, `${command.name}: ${line}\n${parsed.stderr}`);
+      assert.ok(line.includes(`tolvane-vault ${command.name} `) || line.endsWith(`tolvane-vault ${command.name}`), line);
+      const invocation = line.slice(line.indexOf('tolvane-vault ')).split(/\s*[|>]/)[0];
+      for (const [, option] of invocation.matchAll(/\s--([\w-]+)/g)) {
+        assert.ok(Object.hasOwn(command.options, option), `${command.name} has no --${option}: ${line}`);
+      }
+    }
+  }
+  assert.ok(seen >= 10, `only ${seen} examples found`);
+});
+
+test('export-v3 asks which form of a password that NFKC changes to seal under', () => {
+  const fullWidth = '\uff50\uff41\uff53\uff53\uff11\uff12\uff13'; // "pass123", as typed full-width
+  const exportPw = file('nfkc-pw.txt', `${fullWidth}\n`);
+  const out = file('nfkc-v3.json');
+  const args = ['export-v3', docFile, '--kdf', 'pbkdf2', '--export-password-file', exportPw, '--out', out];
+  const refused = run(args, 'pw\n');
+  assert.strictEqual(refused.status, 2);
+  assert.match(refused.stderr, /^tolvane-vault: the password of the v3 file changes under Unicode NFKC normalization, which ethers and MetaMask apply and geth does not/);
+  assert.match(refused.stderr, /pass --password-form nfkc .* or --password-form as-given/);
+  assert.ok(!fs.existsSync(out));
+
+  for (const [form, opens, fails] of [
+    ['nfkc', 'pass123', fullWidth],
+    ['as-given', fullWidth, 'pass123'],
+  ]) {
+    const written = run([...args, '--force', '--password-form', form], 'pw\n');
+    assert.deepStrictEqual(written, { status: 0, stdout: '', stderr: '' }, form);
+    const v3 = JSON.parse(fs.readFileSync(out, 'utf8'));
+    assert.strictEqual(openV3File(v3, opens).toString('hex'), KEY, form);
+    assert.throws(() => openV3File(v3, fails), undefined, form);
+  }
+});
+
+test(
+  'at a terminal, export-v3 asks for the form, showing the answer but not the password',
+  { skip: !hasScript && 'no script(1)' },
+  async () => {
+    const typed = 'cafe\u0301-Secret'; // a decomposed accent: NFKC composes it
+    const out = file('asked-v3.json');
+    const question = 'Seal it for ethers and MetaMask (nfkc) or for geth, as typed (as-given)? [nfkc/as-given]: ';
+    const asked = await inTerminal(shell(['export-v3', docFile, '--kdf', 'pbkdf2', '--out', out]), [
+      [`Password for ${ADDRESS}: `, 'pw\r'],
+      ['Password for the v3 file: ', `${typed}\r`],
+      ['Repeat password for the v3 file: ', `${typed}\r`],
+      [question, 'both\r'], // not a form: asked again
+      [question, 'nfkc\r'],
+    ]);
+    assert.strictEqual(asked.status, 0, asked.screen);
+    assert.match(asked.screen, /The password of the v3 file changes under Unicode NFKC normalization/);
+    assert.match(asked.screen, /\[nfkc\/as-given\]: both\r?\n/);
+    assert.ok(!asked.screen.includes('Secret'), asked.screen);
+    const v3 = JSON.parse(fs.readFileSync(out, 'utf8'));
+    assert.strictEqual(openV3File(v3, typed.normalize('NFKC')).toString('hex'), KEY);
+  },
+);
+
+test('as root, no file is written into a directory of another user', { skip: process.getuid?.() !== 0 && 'needs root' }, () => {
+  const theirs = file('nobody-dir');
+  fs.mkdirSync(theirs, { mode: 0o755 });
+  fs.chownSync(theirs, 65534, 65534);
+  const created = run(['create', '--out', path.join(theirs, 'w.json'), '--password-file', pwFile]);
+  assert.strictEqual(created.status, 1);
+  assert.match(created.stderr, /^tolvane-vault: refusing to write \S+: the directory \S+ is owned by another user \(uid 65534\)/);
+  assert.deepStrictEqual(fs.readdirSync(theirs), []);
+
+  // passwd, for a file of ours below their directory: refused before any prompt.
+  const mine = path.join(theirs, 'mine');
+  fs.mkdirSync(mine, { mode: 0o700 });
+  const target = path.join(mine, 'doc.json');
+  fs.writeFileSync(target, DOCUMENT_TEXT);
+  const changed = run(['passwd', target], 'pw\nnew\n');
+  assert.strictEqual(changed.status, 1);
+  assert.match(changed.stderr, /the parent directory \S+ is owned by another user/);
+  assert.strictEqual(fs.readFileSync(target, 'utf8'), DOCUMENT_TEXT);
+});
