@@ -51,11 +51,4 @@ async function choosePasswordForm(password, given, { command, stdin = process.st
   throw new UsageError(`no form chosen; ${FLAG_RULE}`, command);
 }
 
-// The password to hand over for `form`: its NFKC form for 'nfkc' (NFKC
-// leaves a normalized text as it is, so the library seals the same bytes
-// whether or not it normalizes too), else the password as typed.
-function passwordInForm(password, form) {
-  return form === 'nfkc' ? password.normalize('NFKC') : password;
-}
-
-module.exports = { checkPasswordForm, choosePasswordForm, passwordInForm, changesUnderNfkc };
+module.exports = { checkPasswordForm, choosePasswordForm, changesUnderNfkc };

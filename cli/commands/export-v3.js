@@ -11,7 +11,7 @@ const {
 const { gatherSecrets } = require('../inputs');
 const { OUT, PASSWORD_FILE, KEYSTORE_FILE, DERIVING } = require('../options');
 const { checkOutputPath } = require('../output-path');
-const { checkPasswordForm, choosePasswordForm, passwordInForm } = require('../password-form');
+const { checkPasswordForm, choosePasswordForm } = require('../password-form');
 const { withProgress } = require('../progress-bar');
 const { newSecret } = require('../secrets');
 const { UsageError } = require('../usage-error');
@@ -98,7 +98,7 @@ Examples:
     const passwordForm = await choosePasswordForm(exportPassword, values['password-form'], {
       command: 'export-v3',
     });
-    const options = { kdf, password: passwordInForm(exportPassword, passwordForm) };
+    const options = { kdf, password: exportPassword };
     if (passwordForm !== undefined) options.passwordForm = passwordForm;
     const file = await withProgress(DERIVING, (onProgress) =>
       vault.promises.exportKeystoreV3(document, password, { ...options, onProgress }),
