@@ -129,6 +129,7 @@ class Signer {
   // The native handle, or null once locked (the handle is then dropped too).
   #handle;
   #address;
+  #publicKey;
   #timer;
 
   constructor(constructing, session, handle, lockAfterMs) {
@@ -138,6 +139,7 @@ class Signer {
     this.#session = session;
     this.#handle = handle;
     this.#address = handle.address;
+    this.#publicKey = handle.publicKey;
     if (lockAfterMs !== undefined) {
       // A weak reference, so that the timer does not keep a signer that
       // nothing else holds from being collected (its finalizer wipes too).
@@ -175,6 +177,10 @@ class Signer {
 
   get address() {
     return Signer.#own(this).#address;
+  }
+
+  get publicKey() {
+    return Signer.#own(this).#publicKey;
   }
 
   get locked() {

@@ -84,6 +84,19 @@ test('signDigest gives noble\'s deterministic low-s signature, which verifies an
   assert.deepStrictEqual([...ids].sort(), [0, 1]);
 });
 
+test('publicKey is the key\'s uncompressed public key, as noble computes it, and stays after locking', () => {
+  for (const key of [KEY, '00'.repeat(31) + '01', N.toString(16).replace(/1$/, '0')]) {
+    const document = documentOf({ plaintext: Buffer.from(key, 'hex'), address: addressOf(key) });
+    const signer = unlockWallet(document, PASSWORD);
+    const expected = '0x' + Buffer.from(secp256k1.getPublicKey(Buffer.from(key, 'hex'), false)).toString('hex');
+    assert.match(signer.publicKey, /^0x04[0-9a-f]{128}$/);
+    assert.strictEqual(signer.publicKey, expected, key);
+    assert.strictEqual(addressOfPublicKey(Buffer.from(signer.publicKey.slice(2), 'hex')), addressOf(key));
+    signer.lock();
+    assert.strictEqual(signer.publicKey, expected);
+  }
+});
+
 test('a digest signs the same in every form it may take', () => {
   const signer = unlockWallet(DOCUMENT_TEXT, PASSWORD);
   const digest = Buffer.from(keccak256(Buffer.from('forms')));
@@ -302,6 +315,7 @@ test('the methods refuse a this that is not a Signer, and Signer cannot be made 
     (self) => prototype.lock.call(self),
     (self) => getter('locked').call(self),
     (self) => getter('address').call(self),
+    (self) => getter('publicKey').call(self),
   ];
   for (const self of [{}, undefined, Object.create(prototype), new Proxy(signer, {})]) {
     for (const call of calls) {
@@ -320,7 +334,7 @@ test('the methods refuse a this that is not a Signer, and Signer cannot be made 
 test('the native handle is checked by its type tag: another registration\'s handle is refused', () => {
   const session = loadSession();
   const handle = session.unlockSigner(DOCUMENT_TEXT, PASSWORD);
-  assert.deepStrictEqual(Object.keys(handle), ['address']);
+  assert.deepStrictEqual(Object.keys(handle), ['address', 'publicKey']);
   assert.strictEqual(handle.address, ADDRESS);
   checkSignature(session.signDigest(handle, Buffer.alloc(32)), Buffer.alloc(32));
 
