@@ -34,6 +34,10 @@ function detached(buffer) {
   }
 }
 
+// Whether a value is a Signer of this file (set by the class's static block,
+// which alone can see its private fields).
+let isSigner;
+
 // The bytes of an ArrayBufferView (Buffer, any TypedArray, DataView) as a
 // Uint8Array over the same memory, or undefined for any other value. A view
 // of a detached buffer is refused: it would sign nothing in place of what
@@ -151,6 +155,10 @@ class Signer {
     }
   }
 
+  static {
+    isSigner = (value) => value !== null && typeof value === 'object' && #handle in value;
+  }
+
   // `value` itself, if it is a Signer of this file.
   static #own(value) {
     if (value === null || typeof value !== 'object' || !(#handle in value)) {
@@ -215,4 +223,4 @@ function signerOf(session, handle, lockAfterMs) {
   return new Signer(CONSTRUCTING, session, handle, lockAfterMs);
 }
 
-module.exports = { unlockWallet, lockAfterMsOf, signerOf };
+module.exports = { unlockWallet, lockAfterMsOf, signerOf, isSigner: (value) => isSigner(value), lockedError };
