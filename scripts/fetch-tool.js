@@ -65,13 +65,25 @@ function integrityOf(file) {
   return 'sha512-' + crypto.createHash('sha512').update(fs.readFileSync(file)).digest('base64');
 }
 
-// Returns the absolute path of the tool's program, fetching it if needed.
-function fetchTool(name) {
+// Where the tool's folder and program are in the cache.
+function placeOf(name) {
   const tool = tools[name];
   if (!tool) throw new Error(`unknown tool ${name} (known: ${Object.keys(tools).join(', ')})`);
   const version = tool.spec.slice(tool.spec.lastIndexOf('@') + 1);
   const folder = path.join(cacheRoot(), `${name}-${version}`);
-  const program = path.join(folder, tool.program);
+  return { tool, folder, program: path.join(folder, tool.program) };
+}
+
+// The path of the tool's program if it has been fetched, else undefined:
+// for tests, which never fetch.
+function fetchedTool(name) {
+  const { folder, program } = placeOf(name);
+  return fs.existsSync(path.join(folder, '.complete')) ? program : undefined;
+}
+
+// Returns the absolute path of the tool's program, fetching it if needed.
+function fetchTool(name) {
+  const { tool, folder, program } = placeOf(name);
   if (fs.existsSync(path.join(folder, '.complete'))) return program;
 
   fs.mkdirSync(cacheRoot(), { recursive: true });
@@ -95,7 +107,7 @@ function fetchTool(name) {
   return program;
 }
 
-module.exports = { fetchTool, tools };
+module.exports = { fetchTool, fetchedTool, tools };
 
 if (require.main === module) {
   const names = process.argv.slice(2);

@@ -196,13 +196,15 @@ test('VaultSigner.unlock and unlockVaultAccount unlock on the pool, with its opt
 });
 
 // A copy of the package's JavaScript in a folder with no node_modules above
-// it, with a link to the source build: ethers and viem are not installed there.
+// it, with links to the builds: ethers and viem are not installed there.
 function packageWithoutPeers() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-no-peers-'));
   for (const entry of ['package.json', 'index.js', 'index.mjs', 'lib', 'ethers', 'viem']) {
     fs.cpSync(path.join(root, entry), path.join(dir, 'tolvane-vault', entry), { recursive: true });
   }
-  fs.symlinkSync(path.join(root, 'build'), path.join(dir, 'tolvane-vault', 'build'));
+  for (const built of ['build', 'prebuilds']) {
+    if (fs.existsSync(path.join(root, built))) fs.symlinkSync(path.join(root, built), path.join(dir, 'tolvane-vault', built));
+  }
   return path.join(dir, 'tolvane-vault');
 }
 
