@@ -2,8 +2,9 @@
 // Every ```js block of README.md and of the pages in docs/ runs as written: a
 // block with an import or export statement as an ES module, any other as
 // CommonJS, each in its own process, from a folder where `tolvane-vault`
-// resolves to this repository (and ethers and viem to its own). Blocks that are not meant to run carry another
-// language (```ts, ```text, ```json, ```sh).
+// resolves to this repository (and ethers and viem to its own). Blocks that
+// are not meant to run carry another language (```ts, ```text, ```json,
+// ```sh).
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
