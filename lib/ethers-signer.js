@@ -8,12 +8,12 @@
 //
 // Built from the ethers module it is given, so that the CommonJS entry uses
 // ethers' CommonJS build and the ES-module entry its ES-module build: a
-// VaultSigner is then a Signer of the same ethers the app imports.
-const vault = require('../index.js');
+// VaultSigner is then a Signer of the same ethers the app imports. `pool` is
+// the package's default pool, which the entry passes in.
 const { codedError, received } = require('./arguments');
 const { isSigner, lockedError } = require('./signer');
 
-function vaultSignerClass(ethers) {
+function vaultSignerClass(ethers, pool) {
   const {
     AbstractSigner, Signature, Transaction, TypedDataEncoder, assert, assertArgument, copyRequest,
     defineProperties, getAddress, getBigInt, hashAuthorization, hashMessage, resolveAddress, resolveProperties,
@@ -32,7 +32,9 @@ function vaultSignerClass(ethers) {
       }
       super(provider);
       this.#signer = signer;
-      defineProperties(this, { address: getAddress(signer.address) });
+      // The stored address passed unlocking in any case of its digits, so a
+      // casing that is no valid checksum is folded before it is checksummed.
+      defineProperties(this, { address: getAddress(signer.address.toLowerCase()) });
     }
 
     // Unlocks a keystore document on the native threads of the default pool
@@ -40,10 +42,10 @@ function vaultSignerClass(ethers) {
     // promises.unlockWallet's own.
     static async unlock(keystoreJson, password, options) {
       if (options === undefined || options === null || typeof options !== 'object') {
-        return new VaultSigner(await vault.promises.unlockWallet(keystoreJson, password, options));
+        return new VaultSigner(await pool.unlockWallet(keystoreJson, password, options));
       }
       const { provider, ...unlockOptions } = options;
-      return new VaultSigner(await vault.promises.unlockWallet(keystoreJson, password, unlockOptions), provider);
+      return new VaultSigner(await pool.unlockWallet(keystoreJson, password, unlockOptions), provider);
     }
 
     get locked() {

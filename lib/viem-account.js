@@ -7,12 +7,12 @@
 // so the results are byte for byte its own for the same key.
 //
 // Built from the viem modules it is given, so that each entry uses the
-// build of viem (CommonJS or ES module) that matches it.
-const vault = require('../index.js');
+// build of viem (CommonJS or ES module) that matches it. `pool` is the
+// package's default pool, which the entry passes in.
 const { codedError, received } = require('./arguments');
 const { isSigner, lockedError } = require('./signer');
 
-function vaultAccountFunctions({ viem, accounts, utils }) {
+function vaultAccountFunctions({ viem, accounts, utils }, pool) {
   const { getAddress, hashMessage, hashTypedData, keccak256, parseSignature, serializeTransaction } = viem;
   const { toAccount } = accounts;
   const { hashAuthorization } = utils;
@@ -32,7 +32,8 @@ function vaultAccountFunctions({ viem, accounts, utils }) {
       return signer.signDigest(hash);
     };
     const account = toAccount({
-      address: getAddress(signer.address),
+      // Folded first: the stored address passed unlocking in any case of its digits.
+      address: getAddress(signer.address.toLowerCase()),
       async sign({ hash }) {
         return sign(hash);
       },
@@ -69,7 +70,7 @@ function vaultAccountFunctions({ viem, accounts, utils }) {
   // Unlocks a keystore document on the native threads of the default pool
   // (promises.unlockWallet, with its options) and makes its account.
   async function unlockVaultAccount(keystoreJson, password, options) {
-    return toVaultAccount(await vault.promises.unlockWallet(keystoreJson, password, options));
+    return toVaultAccount(await pool.unlockWallet(keystoreJson, password, options));
   }
 
   return { toVaultAccount, unlockVaultAccount };

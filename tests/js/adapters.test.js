@@ -158,6 +158,17 @@ test('a locked signer makes every adapter method reject with ERR_TOLVANE_SIGNER_
   assert.strictEqual(await vaultSigner.getAddress(), ethers.getAddress(ADDRESS));
 });
 
+test('both adapters checksum the address, whatever the casing the document stored', async () => {
+  const { sealDocument } = require('../../fixtures');
+  // Every other digit upper-case: it unlocks (casing is not checked), but it is no EIP-55 checksum.
+  const mixed = '0x' + [...ADDRESS.slice(2)].map((c, i) => (i % 2 ? c.toUpperCase() : c)).join('');
+  const document = JSON.stringify(sealDocument({ plaintext: Buffer.from(KEY, 'hex'), password: PASSWORD, n: 16, r: 1, p: 1, address: mixed }));
+  const signer = vault.unlockWallet(document, PASSWORD);
+  assert.strictEqual(signer.address, mixed);
+  assert.strictEqual(new VaultSigner(signer).address, ethers.getAddress(ADDRESS));
+  assert.strictEqual(toVaultAccount(signer).address, ethers.getAddress(ADDRESS));
+});
+
 test('connect gives a new VaultSigner over the same Signer; anything but a Signer is refused', async () => {
   const signer = unlocked();
   const offline = new VaultSigner(signer);
