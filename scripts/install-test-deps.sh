@@ -52,5 +52,6 @@ fi
 versions="zig $("${programs[0]}" version)"
 for program in "${programs[@]:1:3}"; do versions="$versions, node $("$program" --version)"; done
 anvil_version=$("${programs[5]}" --version)
-versions="$versions, ${anvil_version%%$'\n'*}"
+anvil_version=${anvil_version%%$'\n'*}
+versions="$versions, ${anvil_version/ Version:/}"
 echo "install-test-deps: $versions ready; node22-win fetched"
