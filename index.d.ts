@@ -310,6 +310,12 @@ export interface Signer {
    * when unlocking, to be the key's own. Stays readable after locking.
    */
   readonly address: string;
+  /**
+   * The key's public key, uncompressed (SEC 1): `"0x04"` and 128 lowercase
+   * hexadecimal digits, the X and Y coordinates. Computed natively when
+   * unlocking; it is not secret, and stays readable after locking.
+   */
+  readonly publicKey: `0x04${string}`;
   /** Whether the key has been wiped: by {@link Signer.lock} or by the timer. */
   readonly locked: boolean;
   /**

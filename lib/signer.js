@@ -34,6 +34,10 @@ function detached(buffer) {
   }
 }
 
+// Whether a value is a Signer of this file (set by the class's static block,
+// which alone can see its private fields).
+let isSigner;
+
 // The bytes of an ArrayBufferView (Buffer, any TypedArray, DataView) as a
 // Uint8Array over the same memory, or undefined for any other value. A view
 // of a detached buffer is refused: it would sign nothing in place of what
@@ -129,6 +133,7 @@ class Signer {
   // The native handle, or null once locked (the handle is then dropped too).
   #handle;
   #address;
+  #publicKey;
   #timer;
 
   constructor(constructing, session, handle, lockAfterMs) {
@@ -138,6 +143,7 @@ class Signer {
     this.#session = session;
     this.#handle = handle;
     this.#address = handle.address;
+    this.#publicKey = handle.publicKey;
     if (lockAfterMs !== undefined) {
       // A weak reference, so that the timer does not keep a signer that
       // nothing else holds from being collected (its finalizer wipes too).
@@ -147,6 +153,10 @@ class Signer {
         if (alive !== undefined) Signer.#lockNow(alive);
       }, lockAfterMs).unref();
     }
+  }
+
+  static {
+    isSigner = (value) => value !== null && typeof value === 'object' && #handle in value;
   }
 
   // `value` itself, if it is a Signer of this file.
@@ -175,6 +185,10 @@ class Signer {
 
   get address() {
     return Signer.#own(this).#address;
+  }
+
+  get publicKey() {
+    return Signer.#own(this).#publicKey;
   }
 
   get locked() {
@@ -209,4 +223,4 @@ function signerOf(session, handle, lockAfterMs) {
   return new Signer(CONSTRUCTING, session, handle, lockAfterMs);
 }
 
-module.exports = { unlockWallet, lockAfterMsOf, signerOf };
+module.exports = { unlockWallet, lockAfterMsOf, signerOf, isSigner: (value) => isSigner(value), lockedError };

@@ -7,6 +7,7 @@
 //   node scripts/fetch-tool.js zig      -> .../zig-0.11.0/package/zig
 //   node scripts/fetch-tool.js node22   -> .../node22-22.24.0/package/bin/node
 //   node scripts/fetch-tool.js node22-win -> .../node22-win-22.24.0/package/bin/node.exe
+//   node scripts/fetch-tool.js anvil    -> .../anvil-1.7.1/package/bin/anvil
 //
 // Cache: $TOLVANE_TOOLS_CACHE, else $XDG_CACHE_HOME/tolvane-vault/tools, else
 // ~/.cache/tolvane-vault/tools.
@@ -45,6 +46,13 @@ const tools = {
     integrity: 'sha512-kcGI+31u7rooH/vOQqZI5LE3VgMqc9HtShJFJUS66gOHkkQtA15jDr0ZTKKdRRQh0U8UMFr3pTEhtyLyb855RA==',
     program: 'package/bin/node.exe',
   },
+  // The local Ethereum node of the chain tests. @foundry-rs/anvil itself only
+  // picks this platform package, which carries the binary.
+  anvil: {
+    spec: '@foundry-rs/anvil-linux-amd64@1.7.1',
+    integrity: 'sha512-+XmShybEaxfCrr0OUUZwYEy2OnYZt5pHH9TzBtLv3+VrK0O/ANuNSVEahqNhKHlgX7GRJ59383ofNhxkRWIYTg==',
+    program: 'package/bin/anvil',
+  },
 };
 
 function cacheRoot() {
@@ -57,13 +65,25 @@ function integrityOf(file) {
   return 'sha512-' + crypto.createHash('sha512').update(fs.readFileSync(file)).digest('base64');
 }
 
-// Returns the absolute path of the tool's program, fetching it if needed.
-function fetchTool(name) {
+// Where the tool's folder and program are in the cache.
+function placeOf(name) {
   const tool = tools[name];
   if (!tool) throw new Error(`unknown tool ${name} (known: ${Object.keys(tools).join(', ')})`);
   const version = tool.spec.slice(tool.spec.lastIndexOf('@') + 1);
   const folder = path.join(cacheRoot(), `${name}-${version}`);
-  const program = path.join(folder, tool.program);
+  return { tool, folder, program: path.join(folder, tool.program) };
+}
+
+// The path of the tool's program if it has been fetched, else undefined:
+// for tests, which never fetch.
+function fetchedTool(name) {
+  const { folder, program } = placeOf(name);
+  return fs.existsSync(path.join(folder, '.complete')) ? program : undefined;
+}
+
+// Returns the absolute path of the tool's program, fetching it if needed.
+function fetchTool(name) {
+  const { tool, folder, program } = placeOf(name);
   if (fs.existsSync(path.join(folder, '.complete'))) return program;
 
   fs.mkdirSync(cacheRoot(), { recursive: true });
@@ -87,7 +107,7 @@ function fetchTool(name) {
   return program;
 }
 
-module.exports = { fetchTool, tools };
+module.exports = { fetchTool, fetchedTool, tools };
 
 if (require.main === module) {
   const names = process.argv.slice(2);

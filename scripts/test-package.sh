@@ -158,6 +158,52 @@ document=$(in_project node -e "console.log(require('tolvane-vault').importWallet
 cli=$(printf '%s\n' "$document" | in_project npx --no tolvane-vault address - 2>&1)
 check "command-line tool: npx tolvane-vault address - ($cli)" test "$cli" = "$address"
 
+# --- the adapter subpaths -------------------------------------------------------
+for entry in ethers/index.js ethers/index.mjs ethers/index.d.ts ethers/index.d.mts \
+  viem/index.js viem/index.mjs viem/index.d.ts viem/index.d.mts lib/peer.mjs; do
+  grep -qx "$entry" "$work/files" || fail "$entry is not packed"
+done
+# ethers and viem are optional peers: npm installed neither, and each subpath
+# says in one line what to install.
+check "npm installed no peer (no ethers or viem in the project)" \
+  test ! -e "$project/node_modules/ethers" -a ! -e "$project/node_modules/viem"
+for peer in ethers viem; do
+  missing=$(in_project node -e "require('tolvane-vault/$peer')" 2>&1 | grep -m 1 '^Error: ')
+  check "require('tolvane-vault/$peer') without $peer: $missing" \
+    test "$missing" = "Error: tolvane-vault/$peer needs the package '$peer' (npm install $peer)"
+done
+# With the peers beside it (this repository's own ethers and viem, linked
+# into the project: an offline install would need their registry metadata),
+# both subpaths sign as the libraries' own wallets do, from CommonJS and from
+# an ES module.
+for peer in ethers viem; do ln -s "$root/node_modules/$peer" "$project/node_modules/$peer"; done
+if [ -e "$project/node_modules/ethers/package.json" ] && [ -e "$project/node_modules/viem/package.json" ]; then
+  adapters_script="
+    const document = vault.importWallet('$key', 'adapters');
+    const signer = await VaultSigner.unlock(document, 'adapters');
+    const account = await unlockVaultAccount(document, 'adapters');
+    const expected = await new Wallet('$key').signMessage('package');
+    const same = [await signer.signMessage('package'), await account.signMessage({ message: 'package' })]
+      .every((signature) => signature === expected);
+    console.log(same ? signer.address.toLowerCase() : 'different signatures');"
+  adapters_cjs=$(in_project node -e "
+    const vault = require('tolvane-vault');
+    const { VaultSigner } = require('tolvane-vault/ethers');
+    const { unlockVaultAccount } = require('tolvane-vault/viem');
+    const { Wallet } = require('ethers');
+    (async () => { $adapters_script })();" 2>&1)
+  check "CommonJS: VaultSigner and the viem account sign as ethers' Wallet ($adapters_cjs)" test "$adapters_cjs" = "$address"
+  adapters_esm=$(in_project node --input-type=module -e "
+    import vault from 'tolvane-vault';
+    import { VaultSigner } from 'tolvane-vault/ethers';
+    import { unlockVaultAccount } from 'tolvane-vault/viem';
+    import { Wallet } from 'ethers';
+    $adapters_script" 2>&1)
+  check "ES module: the same from the ES-module entries ($adapters_esm)" test "$adapters_esm" = "$address"
+else
+  fail "ethers and viem are not installed in this repository (npm ci)"
+fi
+
 if [ "$failures" -eq 0 ]; then
   echo "package: all checks passed"
 else

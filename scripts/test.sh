@@ -21,6 +21,10 @@ build_dir=${TOLVANE_BUILD_DIR:-build}
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 quick=${TOLVANE_QUICK:-0}
 [ "$quick" = 1 ] || bash scripts/install-test-deps.sh
+# install-test-deps fetched anvil there: the chain tests must then run, not skip.
+if [ "$quick" != 1 ] && [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
+  export TOLVANE_REQUIRE_ANVIL=1
+fi
 status=0
 # The quick form checks the layout only where clang-format is at hand.
 if [ "$quick" != 1 ] || command -v clang-format-14 >/dev/null || command -v clang-format >/dev/null; then

@@ -20,8 +20,10 @@ namespace tolvane {
 //     operation table does (the document described in a rejection, the
 //     password named by its kind only; operations/unlocked_wallet.h:
 //     unlock_wallet). Returns a new object, the handle
-//     (boundary/signer_handle.h), with one read-only property `address` (the
-//     document's address as stored); the key is wrapped into it
+//     (boundary/signer_handle.h), with two read-only properties: `address`
+//     (the document's address as stored) and `publicKey` (the key's
+//     uncompressed public key, "0x04" and 128 lowercase hex digits); the key
+//     is wrapped into it
 //     (napi_wrap) and it is type-tagged as this module's signer in this
 //     environment. Its finalizer wipes and frees the key if it is unlocked
 //     still. A failed unlock is delivered as an operation failure (code

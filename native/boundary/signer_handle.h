@@ -17,10 +17,11 @@ struct SignerState {
   std::optional<UnlockedWallet> wallet;
 };
 
-// Makes into *handle the signer handle of `wallet`: a new object with one
-// read-only, enumerable property `address` (the document's address as
-// stored), then the wrap that takes `wallet` over, then the tag of this
-// module's signers in this environment. Returns no error, or the failed
+// Makes into *handle the signer handle of `wallet`: a new object with two
+// read-only, enumerable properties, `address` (the document's address as
+// stored) and `publicKey` ("0x" and the hex of the uncompressed public key
+// that unlock_wallet computed), then the wrap that takes `wallet` over, then
+// the tag of this module's signers in this environment. Returns no error, or the failed
 // call's; the key is wiped either way when nothing holds it.
 std::optional<BoundaryError> make_signer_handle(napi_env env, UnlockedWallet wallet,
                                                 napi_value* handle);

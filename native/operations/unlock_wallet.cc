@@ -40,7 +40,7 @@ Result<UnlockedWallet> unlock_wallet(SecretText document, SecretText password,
   if (!same_address(opened.value().address, address_from_public_key(public_key.data()))) {
     return fail("address mismatch: the document's address is not its key's");
   }
-  return UnlockedWallet{std::move(key), std::move(opened.value().address)};
+  return UnlockedWallet{std::move(key), std::move(opened.value().address), public_key};
 }
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 // message; unlocking takes a `monitor` as they do (operations/wallet.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,11 +25,14 @@ struct UnlockedWallet {
   SecretBytes key;
   // The document's `address` member as stored (as get_wallet_address gives it).
   std::string address;
+  // The key's public key in SEC 1 uncompressed form: 04, then X and Y, 32
+  // big-endian bytes each. Public: ordinary memory.
+  std::array<uint8_t, 65> public_key;
 };
 
 // Opens `document` with `password` exactly as decrypt_wallet does (the same
-// failures, in the same order), then checks what it sealed. Returns the key
-// and the address, or the first failure:
+// failures, in the same order), then checks what it sealed. Returns the key,
+// the address and the public key, or the first failure:
 //   "invalid keystore json: " + the reader's failure
 //   a failure of opening (keystore/open.h)
 //   "invalid private key: expected 32 bytes, got N"  (it seals something else)

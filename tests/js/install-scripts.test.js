@@ -46,7 +46,7 @@ exit 0`,
 exec "$@"`,
   // The stub fetcher prints the paths of tools that each report a version.
   node: `log "$@"
-for tool in zig node22 node24 node26 node22-win; do echo "$STUB_DIR/fetched-$tool"; done`,
+for tool in zig node22 node24 node26 node22-win anvil; do echo "$STUB_DIR/fetched-$tool"; done`,
   brew: `log "$@"
 [ "$1" = list ] && case " $STUB_INSTALLED " in *" $3 "*) exit 0 ;; *) exit 1 ;; esac
 exit 0`,
@@ -62,7 +62,7 @@ function run(script, { uid = 0, sudo = 'absent', installed = [], system = 'Linux
   for (const [name, body] of Object.entries(STUBS)) {
     if (name !== 'sudo' || sudo !== 'absent') write(name, body);
   }
-  for (const tool of ['zig', 'node22', 'node24', 'node26']) {
+  for (const tool of ['zig', 'node22', 'node24', 'node26', 'anvil']) {
     write(`fetched-${tool}`, `echo ${tool}-version`);
   }
   for (const tool of ['env', 'dirname']) fs.symlinkSync(which(tool), path.join(dir, tool));
@@ -94,9 +94,9 @@ const sudoAptCalls = (names) => [
   `sudo env DEBIAN_FRONTEND=noninteractive apt-get ${INSTALL_FLAGS} ${names.join(' ')}`,
   aptCalls(names)[1],
 ];
-const FETCH = `node ${path.join(root, 'scripts', 'fetch-tool.js')} zig node22 node24 node26 node22-win`;
-const READY = 'install-test-deps: zig zig-version, node node22-version, node node24-version, node node26-version ' +
-  'ready; node22-win fetched\n';
+const FETCH = `node ${path.join(root, 'scripts', 'fetch-tool.js')} zig node22 node24 node26 node22-win anvil`;
+const READY = 'install-test-deps: zig zig-version, node node22-version, node node24-version, node node26-version, ' +
+  'anvil-version ready; node22-win fetched\n';
 
 const cases = [
   {

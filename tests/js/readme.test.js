@@ -2,8 +2,9 @@
 // Every ```js block of README.md and of the pages in docs/ runs as written: a
 // block with an import or export statement as an ES module, any other as
 // CommonJS, each in its own process, from a folder where `tolvane-vault`
-// resolves to this repository. Blocks that are not meant to run carry another
-// language (```ts, ```text, ```json, ```sh).
+// resolves to this repository (and ethers and viem to its own). Blocks that
+// are not meant to run carry another language (```ts, ```text, ```json,
+// ```sh).
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -46,6 +47,10 @@ test('every JavaScript block is marked js (to run) or as something else', () => 
 const folder = temporaryDirectory('tolvane-readme-');
 fs.mkdirSync(path.join(folder, 'node_modules'));
 fs.symlinkSync(root, path.join(folder, 'node_modules', 'tolvane-vault'), 'dir');
+// The peers the examples of the adapters import, as an app installs them.
+for (const peer of ['ethers', 'viem']) {
+  fs.symlinkSync(path.join(root, 'node_modules', peer), path.join(folder, 'node_modules', peer), 'dir');
+}
 fs.writeFileSync(path.join(folder, 'package.json'), '{ "private": true }\n');
 
 for (const { page, language, code, line } of blocks) {

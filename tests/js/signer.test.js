@@ -84,6 +84,19 @@ test('signDigest gives noble\'s deterministic low-s signature, which verifies an
   assert.deepStrictEqual([...ids].sort(), [0, 1]);
 });
 
+test('publicKey is the key\'s uncompressed public key, as noble computes it, and stays after locking', () => {
+  for (const key of [KEY, '00'.repeat(31) + '01', N.toString(16).replace(/1$/, '0')]) {
+    const document = documentOf({ plaintext: Buffer.from(key, 'hex'), address: addressOf(key) });
+    const signer = unlockWallet(document, PASSWORD);
+    const expected = '0x' + Buffer.from(secp256k1.getPublicKey(Buffer.from(key, 'hex'), false)).toString('hex');
+    assert.match(signer.publicKey, /^0x04[0-9a-f]{128}$/);
+    assert.strictEqual(signer.publicKey, expected, key);
+    assert.strictEqual(addressOfPublicKey(Buffer.from(signer.publicKey.slice(2), 'hex')), addressOf(key));
+    signer.lock();
+    assert.strictEqual(signer.publicKey, expected);
+  }
+});
+
 test('a digest signs the same in every form it may take', () => {
   const signer = unlockWallet(DOCUMENT_TEXT, PASSWORD);
   const digest = Buffer.from(keccak256(Buffer.from('forms')));
@@ -302,6 +315,7 @@ test('the methods refuse a this that is not a Signer, and Signer cannot be made 
     (self) => prototype.lock.call(self),
     (self) => getter('locked').call(self),
     (self) => getter('address').call(self),
+    (self) => getter('publicKey').call(self),
   ];
   for (const self of [{}, undefined, Object.create(prototype), new Proxy(signer, {})]) {
     for (const call of calls) {
@@ -320,7 +334,7 @@ test('the methods refuse a this that is not a Signer, and Signer cannot be made 
 test('the native handle is checked by its type tag: another registration\'s handle is refused', () => {
   const session = loadSession();
   const handle = session.unlockSigner(DOCUMENT_TEXT, PASSWORD);
-  assert.deepStrictEqual(Object.keys(handle), ['address']);
+  assert.deepStrictEqual(Object.keys(handle), ['address', 'publicKey']);
   assert.strictEqual(handle.address, ADDRESS);
   checkSignature(session.signDigest(handle, Buffer.alloc(32)), Buffer.alloc(32));
 
@@ -362,18 +376,29 @@ test('a document that importWallet wrote unlocks to its key\'s signer', () => {
 });
 
 // The memory scan of tests/js/memory-scan.test.js, for a signer: a child
-// unlocks a document, signs with it and then keeps it, locks it, or drops it
-// and collects it; then it is stopped and all of its memory read. The key
-// never becomes a JavaScript value there, so once the signer is locked or
-// collected no copy of its bytes may be anywhere, V8's heap included; while
-// it is kept the scan must find the one it holds.
-function memoryOfSigner(document, ending) {
+// unlocks a document, signs with it (with `adapters`, also a transaction
+// through VaultSigner and through toVaultAccount) and then keeps it, locks
+// it, or drops it and collects it; then it is stopped and all of its memory
+// read. The key never becomes a JavaScript value there, so once the signer is
+// locked or collected no copy of its bytes may be anywhere, V8's heap
+// included; while it is kept the scan must find the one it holds.
+const root = path.join(__dirname, '..', '..');
+function memoryOfSigner(document, ending, adapters = false) {
   const child = spawn(process.execPath, ['--expose-gc', '-e', `
     (async () => {
       let signer = require(${JSON.stringify(path.join(__dirname, '..', '..'))})
         .unlockWallet(process.argv[1], require(${JSON.stringify(require.resolve('./helpers/scan-secrets.js'))}).password());
       signer.signDigest(Buffer.alloc(32, 1));
       signer.signMessage('scan');
+      if (process.argv[3] === 'adapters') {
+        const { VaultSigner } = require(${JSON.stringify(path.join(root, 'ethers'))});
+        const { toVaultAccount } = require(${JSON.stringify(path.join(root, 'viem'))});
+        const to = '0x' + '11'.repeat(20);
+        await new VaultSigner(signer).signTransaction({ type: 2, chainId: 1, nonce: 0, to, value: 1n,
+          gasLimit: 21000n, maxFeePerGas: 2n, maxPriorityFeePerGas: 1n });
+        await toVaultAccount(signer).signTransaction({ type: 'eip1559', chainId: 1, nonce: 0, to, value: 1n,
+          gas: 21000n, maxFeePerGas: 2n, maxPriorityFeePerGas: 1n });
+      }
       if (process.argv[2] === 'lock') signer.lock();
       if (process.argv[2] === 'drop') {
         signer = null;
@@ -384,7 +409,7 @@ function memoryOfSigner(document, ending) {
       process.stdout.write('ready\\n');
       process.stdin.resume();
     })();
-  `, document, ending], { stdio: ['pipe', 'pipe', 'inherit'] });
+  `, document, ending, adapters ? 'adapters' : ''], { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.on('error', reject);
     child.on('exit', (code, signal) => reject(new Error(`child ended (${code ?? signal}) before reporting`)));
@@ -422,27 +447,30 @@ function lockedAt(smaps, address) {
 const scanSkip = process.platform !== 'linux' ? 'needs Linux /proc'
   : /libasan/.test(process.env.LD_PRELOAD ?? '') ? 'not under AddressSanitizer' : false;
 
-test('an unlocked signer holds one copy of the key, on a locked page, and none is left once it is locked or collected', { skip: scanSkip }, async (t) => {
-  const key = Buffer.from(scanSecrets.keyHex(), 'hex');
-  const document = JSON.stringify(sealDocument({
-    plaintext: key, password: scanSecrets.password(), n: 16, r: 1, p: 1, address: addressOf(key.toString('hex')),
-  }));
-  const forms = [key, Buffer.from(key).reverse(), Buffer.from(key.toString('hex'))];
-  const count = (parts) => forms.map((form) =>
-    parts.reduce((sum, part) => sum + runsOf(form, part.bytes, form.length === 32 ? 32 : 12).length, 0));
-  let unlocked;
-  try {
-    unlocked = await memoryOfSigner(document, 'keep');
-  } catch (error) {
-    if (/EACCES|EPERM/.test(error.code ?? '')) return t.skip(`cannot read the child's memory: ${error.message}`);
-    throw error;
-  }
-  // While unlocked: the key's bytes exactly once, as stored, in locked pages
-  // (where the process may lock memory at all); no limbs, no text.
-  assert.deepStrictEqual(count(unlocked), [1, 0, 0], 'an unlocked signer holds one copy of the key');
-  const [where] = unlocked.flatMap((part) => runsOf(key, part.bytes, 32).map((run) => part.start + run.at));
-  const mayLock = !/^Max locked memory\s+0\s/m.test(unlocked.limits);
-  if (mayLock) assert.ok(lockedAt(unlocked.smaps, where) > 0, 'the key is not on a locked page');
-  assert.deepStrictEqual(count(await memoryOfSigner(document, 'lock')), [0, 0, 0], 'locked');
-  assert.deepStrictEqual(count(await memoryOfSigner(document, 'drop')), [0, 0, 0], 'collected');
-});
+for (const adapters of [false, true]) {
+  const through = adapters ? ', after a transaction through each adapter' : '';
+  test(`an unlocked signer holds one copy of the key, on a locked page, and none is left once it is locked or collected${through}`, { skip: scanSkip }, async (t) => {
+    const key = Buffer.from(scanSecrets.keyHex(), 'hex');
+    const document = JSON.stringify(sealDocument({
+      plaintext: key, password: scanSecrets.password(), n: 16, r: 1, p: 1, address: addressOf(key.toString('hex')),
+    }));
+    const forms = [key, Buffer.from(key).reverse(), Buffer.from(key.toString('hex'))];
+    const count = (parts) => forms.map((form) =>
+      parts.reduce((sum, part) => sum + runsOf(form, part.bytes, form.length === 32 ? 32 : 12).length, 0));
+    let unlocked;
+    try {
+      unlocked = await memoryOfSigner(document, 'keep', adapters);
+    } catch (error) {
+      if (/EACCES|EPERM/.test(error.code ?? '')) return t.skip(`cannot read the child's memory: ${error.message}`);
+      throw error;
+    }
+    // While unlocked: the key's bytes exactly once, as stored, in locked pages
+    // (where the process may lock memory at all); no limbs, no text.
+    assert.deepStrictEqual(count(unlocked), [1, 0, 0], 'an unlocked signer holds one copy of the key');
+    const [where] = unlocked.flatMap((part) => runsOf(key, part.bytes, 32).map((run) => part.start + run.at));
+    const mayLock = !/^Max locked memory\s+0\s/m.test(unlocked.limits);
+    if (mayLock) assert.ok(lockedAt(unlocked.smaps, where) > 0, 'the key is not on a locked page');
+    assert.deepStrictEqual(count(await memoryOfSigner(document, 'lock', adapters)), [0, 0, 0], 'locked');
+    assert.deepStrictEqual(count(await memoryOfSigner(document, 'drop', adapters)), [0, 0, 0], 'collected');
+  });
+}

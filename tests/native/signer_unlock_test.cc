@@ -39,7 +39,7 @@ Result<UnlockedWallet> unlock(const std::string& document) {
   return unlock_wallet(SecretText::copy_of(document), SecretText::copy_of(kSealedPassword));
 }
 
-TEST(Unlocking, GivesTheKeyAndTheAddressAsStoredAndWipesThemOnRelease) {
+TEST(Unlocking, GivesTheKeyTheAddressAsStoredAndThePublicKeyAndWipesTheKeyOnRelease) {
   MemoryLog memory;
   {
     // Checksum casing passes, and comes back as it was stored.
@@ -48,6 +48,10 @@ TEST(Unlocking, GivesTheKeyAndTheAddressAsStoredAndWipesThemOnRelease) {
     ASSERT_TRUE(wallet.ok()) << wallet.error();
     EXPECT_EQ(hex_string(wallet.value().key.bytes()), kSealedKey);
     EXPECT_EQ(wallet.value().address, checksummed);
+    // kSealedKey's public key, from @noble/curves.
+    EXPECT_EQ(hex_string(wallet.value().public_key),
+              "044e3b81af9c2234cad09d679ce6035ed1392347ce64ce405f5dcd36228a25de6e"
+              "47fd35c4215d1edf53e6f83de344615ce719bdb0fd878f6ed76f06dd277956de");
     EXPECT_EQ(memory.locked.size(), 2u);  // the derived key, then the key
     EXPECT_EQ(memory.unlocked.size(), 1u);
   }
