@@ -180,10 +180,14 @@ export function changePassword(
  * Read tolerantly where files differ: `Crypto` for `crypto`, an `address`
  * with or without `0x` in any case, or none, and extra members anywhere. When
  * there is an address it must be the key's. scrypt costs are capped as for
- * this package's own documents; PBKDF2 takes `c` up to 10,000,000.
+ * this package's own documents; PBKDF2 takes `c` up to 10,000,000. Any
+ * power-of-two `n` of at least 2 with `r` and `p` of at least 1 is taken,
+ * as geth's older files need (n = 262144, r = 1, p = 8).
  *
  * @param v3Json The v3 file's JSON text.
- * @param password The file's password.
+ * @param password The file's password. When it fails the file's MAC and its
+ *   Unicode NFKC form differs, that form is tried once more (ethers and
+ *   MetaMask derive from it, geth from the password as given).
  * @param newPassword The password to seal the document under (default:
  *   `password`).
  * @returns The keystore document's JSON text.
@@ -207,6 +211,14 @@ export interface ExportV3Options {
   kdf?: 'scrypt' | 'pbkdf2';
   /** The password of the file. Default: the document's password. */
   password?: string;
+  /**
+   * Which form of a password that Unicode NFKC normalization changes seals
+   * the file: `'nfkc'`, the normalized one, which ethers and MetaMask derive
+   * from, or `'as-given'`, the password's own UTF-8 bytes, which geth
+   * derives from. Without it such a password is refused
+   * (`ERR_TOLVANE_PASSWORD_FORM`); other passwords are the same either way.
+   */
+  passwordForm?: 'nfkc' | 'as-given';
 }
 
 /**
@@ -221,8 +233,11 @@ export interface ExportV3Options {
  * @param options The file's kdf and password.
  * @returns The v3 file's JSON text.
  * @throws {TypeError} `ERR_INVALID_ARG_TYPE` for options that are not an
- *   object or a `kdf` or `password` that is not a string,
- *   `ERR_INVALID_ARG_VALUE` for another kdf (checked before the arguments).
+ *   object or a `kdf`, `password` or `passwordForm` that is not a string,
+ *   `ERR_INVALID_ARG_VALUE` for another kdf or form (checked before the
+ *   arguments).
+ * @throws {Error} `ERR_TOLVANE_PASSWORD_FORM` for a file password that NFKC
+ *   changes, without `passwordForm`.
  * @throws {VaultError} `StringExpected` if an argument is not a string;
  *   otherwise every failure of {@link decryptWallet}, in the same order and
  *   with the same message, and
@@ -362,9 +377,12 @@ export function unlockWallet(
  * Stops the operating system from writing core files of this process (soft
  * and hard limit 0, inherited by child processes and not raisable again) and
  * asks it to refuse debuggers. On Windows, which has no core files, it sets
- * the process's DACL so that other processes of the user cannot open it to
- * read its memory or debug it, and turns away crash dialogs and Error
- * Reporting's heap capture (README, Windows). Affects the whole process;
+ * the DACL of the process and of each of its threads (and of threads started
+ * later) so that other processes of the user cannot open them to read its
+ * memory, read or set a thread's registers, suspend it or debug it, and
+ * turns away crash dialogs and Error Reporting's heap capture (not the full
+ * dumps an administrator's LocalDumps setting asks for; docs/windows.md).
+ * Each object gets its two entries or none. Affects the whole process;
  * never throws; ignores its arguments.
  */
 export function hardenProcess(): undefined;
@@ -474,7 +492,7 @@ export interface VaultPool {
     newPassword?: string,
     options?: TaskOptions,
   ): Promise<KeystoreJson>;
-  /** {@link exportKeystoreV3} on the pool; `kdf` and `password` go in the same options. */
+  /** {@link exportKeystoreV3} on the pool; `kdf`, `password` and `passwordForm` go in the same options. */
   exportKeystoreV3(
     keystoreJson: KeystoreJson,
     password: string,

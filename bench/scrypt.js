@@ -4,7 +4,7 @@
 // in one process; the addon at N = 2^10 (256 calls) as the compute floor;
 // the memory of one call is measured by wallet.js.
 //
-//   node bench/scrypt.js          (BENCH_ROUNDS=8, TOLVANE_ADDON=path optional)
+//   node bench/scrypt.js          (BENCH_ROUNDS=8, TOLVANE_ADDON_DIR=folder optional)
 'use strict';
 const crypto = require('node:crypto');
 const { loadAddon, alternate, printTable } = require('./common.js');

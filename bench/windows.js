@@ -37,7 +37,7 @@ function main() {
     WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'mscoree=;mshtml=',
     NODE_SKIP_PLATFORM_CHECK: '1',
-    TOLVANE_ADDON: windowsPath(addon),
+    TOLVANE_ADDON_DIR: windowsPath(path.dirname(addon)),
   };
   fs.mkdirSync(env.WINEPREFIX, { recursive: true });
   if (!fs.existsSync(path.join(env.WINEPREFIX, 'system.reg'))) {

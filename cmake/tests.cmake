@@ -58,6 +58,7 @@ set(tolvane_tests_slow
     "V3Operations.ExportThenImportGivesTheSameKey"
     "V3Operations.ImportWaitsForItsSealingKeyUnderTheMonitor"
     "WrittenBytesUnderFixedDraw.*"
+    "V3Operations.ImportTriesTheNormalizedPasswordWhenTheGivenOneFails"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*")
 set(tolvane_tests_needs-address-space
@@ -103,6 +104,10 @@ file(GLOB tolvane_fake_host_sources CONFIGURE_DEPENDS
 file(GLOB tolvane_test_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/native/*_test.cc")
 foreach(source ${tolvane_test_sources})
   get_filename_component(name ${source} NAME_WE)
+  # *_windows_test.cc: Windows calls alone.
+  if(name MATCHES "_windows_test$" AND NOT WIN32)
+    continue()
+  endif()
   if(name MATCHES "^boundary")
     add_executable(${name} ${source} ${tolvane_fake_host_sources})
     target_link_libraries(${name} PRIVATE tolvane_boundary_testing)
@@ -137,4 +142,29 @@ if(WIN32)
   add_executable(process_access "${PROJECT_SOURCE_DIR}/tests/windows/process_access.cc")
   target_compile_options(process_access PRIVATE ${tolvane_warnings})
   target_link_libraries(process_access PRIVATE advapi32 tolvane_base)
+
+  # A host whose Node-API lives in a DLL (tests/windows/dll_host.cc): the
+  # two built modules must find it there, and, in a host built without
+  # napi_create_function (the DLL exports it under another name), refuse to
+  # register with an Error that names it.
+  foreach(variant "" "_missing")
+    add_library(load_addon_host${variant} SHARED
+                "${PROJECT_SOURCE_DIR}/tests/prebuild/load_addon.cc" ${tolvane_fake_host_sources})
+    target_include_directories(load_addon_host${variant} PRIVATE "${PROJECT_SOURCE_DIR}/tests/native"
+                                                                 "${TOLVANE_NAPI_INCLUDE_DIR}")
+    target_compile_definitions(load_addon_host${variant} PRIVATE TOLVANE_LOAD_ADDON_LIBRARY
+                                                                 NAPI_VERSION=8)
+    target_compile_options(load_addon_host${variant} PRIVATE ${tolvane_warnings})
+    target_link_libraries(load_addon_host${variant} PRIVATE tolvane_base)
+    add_executable(dll_host${variant} "${PROJECT_SOURCE_DIR}/tests/windows/dll_host.cc")
+    target_link_libraries(dll_host${variant} PRIVATE load_addon_host${variant} tolvane_base)
+  endforeach()
+  target_compile_definitions(load_addon_host_missing
+                             PRIVATE napi_create_function=fake_host_hidden_create_function)
+  add_test(NAME dll_host COMMAND dll_host $<TARGET_FILE:tolvane_vault>
+                                 $<TARGET_FILE:tolvane_vault_session>)
+  add_test(NAME dll_host_missing
+           COMMAND dll_host_missing --missing napi_create_function $<TARGET_FILE:tolvane_vault>
+                   $<TARGET_FILE:tolvane_vault_session>)
+  set_tests_properties(dll_host PROPERTIES LABELS slow)
 endif()

@@ -20,10 +20,33 @@ const { codedError, received, optionsObject, invalidType } = require('./argument
 // Made only by unlockWallet: `new` elsewhere is refused.
 const CONSTRUCTING = Symbol('Signer construction');
 
+// Whether `buffer` was transferred away (postMessage, structuredClone): its
+// views then read as empty, and a new view over it throws. Node 20 has no
+// ArrayBuffer.prototype.detached, and only an empty buffer can be detached.
+function detached(buffer) {
+  if (typeof buffer.detached === 'boolean') return buffer.detached;
+  if (buffer.byteLength !== 0 || !(buffer instanceof ArrayBuffer)) return false;
+  try {
+    new Uint8Array(buffer);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
 // The bytes of an ArrayBufferView (Buffer, any TypedArray, DataView) as a
-// Uint8Array over the same memory, or undefined for any other value.
-function viewBytes(value) {
+// Uint8Array over the same memory, or undefined for any other value. A view
+// of a detached buffer is refused: it would sign nothing in place of what
+// the caller meant.
+function viewBytes(value, name) {
   if (!ArrayBuffer.isView(value)) return undefined;
+  if (detached(value.buffer)) {
+    throw codedError(
+      TypeError,
+      'ERR_INVALID_ARG_VALUE',
+      `The "${name}" argument is a view of a detached ArrayBuffer: pass the bytes before transferring them`,
+    );
+  }
   if (value instanceof Uint8Array) return value;
   return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
 }
@@ -47,7 +70,7 @@ function digestBytes(digest) {
     }
     return Buffer.from(digits, 'hex');
   }
-  const bytes = viewBytes(digest);
+  const bytes = viewBytes(digest, 'digest');
   if (bytes === undefined) {
     throw codedError(
       TypeError,
@@ -68,7 +91,7 @@ function digestBytes(digest) {
 function messageBytes(message) {
   // Lone surrogates become U+FFFD, as in every other string the addon reads.
   if (typeof message === 'string') return Buffer.from(message, 'utf8');
-  const bytes = viewBytes(message);
+  const bytes = viewBytes(message, 'message');
   if (bytes === undefined) {
     throw codedError(
       TypeError,

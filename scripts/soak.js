@@ -7,7 +7,7 @@
 // any wrong result, thrown surprise or dead worker.
 //
 //   node scripts/soak.js [--seconds N] [--workers N]
-// TOLVANE_ADDON names the addon (default: build/Release/tolvane_vault.node).
+// TOLVANE_ADDON_DIR names the folder of the modules (default: build/Release).
 const addonPath = require('../fixtures/addon-path.js');
 const { runLoad } = require('../fixtures/concurrent-load.js');
 

@@ -6,9 +6,9 @@
 # line fails. TOLVANE_NODE_LINES picks the lines (default "22 24 26").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-addon=${TOLVANE_ADDON:-$PWD/${TOLVANE_BUILD_DIR:-build}/Release/tolvane_vault.node}
-if [ ! -f "$addon" ]; then
-  echo "test-node-lines: $addon is missing; build it first (bash scripts/build.sh)" >&2
+addon_dir=${TOLVANE_ADDON_DIR:-$PWD/${TOLVANE_BUILD_DIR:-build}/Release}
+if [ ! -f "$addon_dir/tolvane_vault.node" ]; then
+  echo "test-node-lines: $addon_dir/tolvane_vault.node is missing; build it first (bash scripts/build.sh)" >&2
   exit 1
 fi
 logs=$(mktemp -d)
@@ -32,7 +32,7 @@ for line in ${TOLVANE_NODE_LINES:-22 24 26}; do
   # The files are named by the shell: Node 22 and 24 take a directory
   # argument for a module to run, not a folder to search.
   line_status=0
-  PATH="$(dirname "$node_program"):$PATH" TOLVANE_ADDON="$addon" "$node_program" --test \
+  PATH="$(dirname "$node_program"):$PATH" TOLVANE_ADDON_DIR="$addon_dir" "$node_program" --test \
     --test-reporter=tap --test-reporter-destination="$tap" \
     --test-reporter=spec --test-reporter-destination="$spec" \
     tests/js/*.test.js >/dev/null 2>&1 || line_status=$?

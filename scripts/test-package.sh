@@ -8,7 +8,9 @@
 #
 # The prebuilds are packed as they are in prebuilds/ (made by
 # scripts/prebuild.sh); the pack runs no scripts, so it neither rebuilds them
-# nor builds from source. Both modules of linux-x64 must be there.
+# nor builds from source. Both modules of linux-x64 must be there. The
+# manifest is written for the tarball as npm's prepack and postpack write it
+# (scripts/pack-manifest.js), around the pack.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -28,8 +30,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # --- the tarball -------------------------------------------------------------
-if ! tarball_name=$(npm pack --ignore-scripts --silent --pack-destination "$work" 2>"$work/pack.log" | tail -n 1) ||
-  [ ! -f "$work/$tarball_name" ]; then
+lifecycle=$(node -p 'const s = require("./package.json").scripts;
+  [/&& node scripts\/pack-manifest\.js strip$/.test(s.prepack), s.postpack === "node scripts/pack-manifest.js restore"].join(" ")')
+check "npm's prepack writes the tarball's manifest last, and postpack puts the repository's back" \
+  test "$lifecycle" = "true true"
+manifest_before=$(cat package.json)
+node scripts/pack-manifest.js strip || fail "pack-manifest strip"
+tarball_name=$(npm pack --ignore-scripts --silent --pack-destination "$work" 2>"$work/pack.log" | tail -n 1)
+packed=$?
+node scripts/pack-manifest.js restore || fail "pack-manifest restore"
+check "package.json in the repository is as it was after the pack" test "$(cat package.json)" = "$manifest_before"
+if [ $packed -ne 0 ] || [ ! -f "$work/$tarball_name" ]; then
   fail "npm pack: $(tail -n 3 "$work/pack.log")"
   exit 1
 fi
@@ -61,10 +72,16 @@ unexpected=$(comm -13 <(expected_third_party) <(grep '^third_party/' "$work/file
 absent=$(comm -23 <(expected_third_party) <(grep '^third_party/' "$work/files"))
 check "third_party/ holds only the files the source build needs${unexpected:+; also: $(echo $unexpected)}" test -z "$unexpected"
 check "third_party/ holds every file the source build needs${absent:+; missing: $(echo $absent)}" test -z "$absent"
+# npm runs prepare, as well as the install scripts, when it installs a
+# package from a tarball, and asks that it be allowed; the clone's own
+# `npm install` still builds through it.
 install_scripts=$(tar -xzOf "$tarball" package/package.json |
   node -e 'const s = JSON.parse(require("fs").readFileSync(0, "utf8")).scripts || {};
-    console.log(["preinstall", "install", "postinstall"].filter((k) => k in s).join(" "))')
-check "no install script in package.json${install_scripts:+: $install_scripts}" test -z "$install_scripts"
+    console.log(["preinstall", "install", "postinstall", "preprepare", "prepare", "postprepare"].filter((k) => k in s).join(" "))')
+check "no install or prepare script in the packed package.json${install_scripts:+: $install_scripts}" test -z "$install_scripts"
+repository_prepare=$(node -p 'require("./package.json").scripts.prepare')
+check "the repository's package.json still builds at npm install ($repository_prepare)" \
+  test "$repository_prepare" = "bash scripts/build.sh"
 check "no binding.gyp (npm would run node-gyp for it)" bash -c "! grep -qx binding.gyp '$work/files'"
 
 for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64; do

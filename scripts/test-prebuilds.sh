@@ -38,7 +38,7 @@ done
 
 host=$(node -p 'process.platform + "-" + process.arch')
 if [[ " ${platforms[*]} " == *" $host "* ]]; then
-  TOLVANE_ADDON="$PWD/prebuilds/$host/tolvane_vault.node" TOLVANE_VAULT_ADDON=prebuild \
+  TOLVANE_ADDON_DIR="$PWD/prebuilds/$host" TOLVANE_VAULT_ADDON=prebuild \
     node --test tests/js/*.test.js
   result $? "JavaScript tests against prebuilds/$host"
 else

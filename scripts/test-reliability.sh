@@ -5,8 +5,8 @@
 # (cmake/tests.cmake), never by how long a test takes here:
 #
 #   asan      every unit test, label slow included, under AddressSanitizer and
-#             UndefinedBehaviorSanitizer; then the JavaScript tests against
-#             the sanitized addon
+#             UndefinedBehaviorSanitizer; then every JavaScript test file but the
+#             memory scan against both sanitized modules
 #   valgrind  the unit tests under ctest -T memcheck (Valgrind): any error or
 #             leak fails; labels slow and needs-address-space left out
 #   ctime     the constant-time check (label ctime): secrets marked
@@ -117,22 +117,52 @@ stage_asan() {
 
   # Node is not built with ASan: the runtime is preloaded so that it comes
   # first, and leak checking is off for this run (V8 and Node keep memory
-  # until exit on purpose). UBSan's checks stay fatal. The test files that
-  # load the addon named by TOLVANE_ADDON run here; the package-level ones
-  # (which load build/Release through the package entry) do not.
-  local runtime js_files
+  # until exit on purpose). UBSan's checks stay fatal. Every JavaScript test
+  # file runs, of both modules: the package entry loads build/Release of its
+  # own folder, so the tests run in a copy of the checkout whose
+  # build/Release is the sanitized build, and the test loader names that
+  # same folder (tests/js/loader.test.js checks that the two agree). The
+  # memory scan alone stays out: it reads the process's memory for secrets,
+  # and ASan's shadow and quarantine keep freed bytes on purpose.
+  local runtime js_files package=$root/$dir/package
   runtime=$(g++ -print-file-name=libasan.so)
-  mapfile -t js_files < <(grep -lE "require\('\./addon(-path)?\.js'\)" tests/js/*.test.js)
-  if ! LD_PRELOAD="$runtime" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  stage_package "$package" "$root/$dir/Release" || return 1
+  mapfile -t js_files < <(cd "$package" && ls tests/js/*.test.js | grep -vx 'tests/js/memory-scan.test.js')
+  local all_files
+  all_files=$(ls tests/js/*.test.js | wc -l)
+  if ! (cd "$package" && LD_PRELOAD="$runtime" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" \
-    node --test "${js_files[@]}" >"$dir/js.log" 2>&1; then
+    TOLVANE_ADDON_DIR="$package/build/Release" \
+    node --test "${js_files[@]}") >"$dir/js.log" 2>&1; then
     status=1
     tail -n 80 "$dir/js.log"
   fi
-  grep -E '^# (pass|fail) ' "$dir/js.log" | tr '\n' ' ' | sed 's/^/reliability[asan]: javascript: /;s/$/\n/'
-  note "javascript tests (${#js_files[@]} files): $(grep -E '^# (pass|fail) ' "$dir/js.log" | tr '\n' ' ')"
+  local counts
+  counts=$(grep -E '^# (tests|pass|fail|skipped) ' "$dir/js.log" | tr '\n' ' ')
+  say "javascript: ${#js_files[@]} of $all_files files (memory-scan left out): $counts"
+  note "javascript tests (${#js_files[@]} of $all_files files, memory-scan left out): $counts"
   return $status
+}
+
+# stage_package FOLDER RELEASE: FOLDER becomes a copy of this checkout (its
+# sources, tests and scripts; no build output, no .git) whose build/Release
+# holds copies of the two modules in RELEASE (copies, not links: Node names a
+# module by its real path, and the tests compare those with the loader's)
+# and whose node_modules is a link to the checkout's.
+stage_package() {
+  local folder=$1 release=$2 entry name
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  for entry in "$root"/* "$root"/.[!.]*; do
+    name=${entry##*/}
+    case "$name" in
+      build | build-* | node_modules | prebuilds | .git) continue ;;
+    esac
+    cp -a "$entry" "$folder/" || return 1
+  done
+  mkdir -p "$folder/build/Release"
+  cp "$release/tolvane_vault.node" "$release/tolvane_vault_session.node" "$folder/build/Release/" || return 1
+  ln -s "$root/node_modules" "$folder/node_modules"
 }
 
 stage_valgrind() {
@@ -234,7 +264,7 @@ stage_soak() {
   local dir=build-soak
   configure soak || return 1
   build soak || return 1
-  TOLVANE_ADDON="$root/$dir/Release/tolvane_vault.node" node scripts/soak.js --seconds "$soak_seconds" |
+  TOLVANE_ADDON_DIR="$root/$dir/Release" node scripts/soak.js --seconds "$soak_seconds" |
     tee "$dir/soak.log"
   local rc=${PIPESTATUS[0]}
   note "$(tail -n 2 "$dir/soak.log" | tr '\n' ' ')"

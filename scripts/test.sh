@@ -38,7 +38,7 @@ fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" || status=1
 # The files are named by the shell: Node 22 and 24 take a directory argument
 # for a module to run, not a folder to search.
-TOLVANE_ADDON="$PWD/$build_dir/Release/tolvane_vault.node" node --test tests/js/*.test.js || status=1
+TOLVANE_ADDON_DIR="$PWD/$build_dir/Release" node --test tests/js/*.test.js || status=1
 [ "$quick" = 1 ] && exit $status
 if [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
   bash scripts/test-node-lines.sh || status=1

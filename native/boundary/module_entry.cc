@@ -2,9 +2,11 @@
 // (main thread and each worker) that loads the module.
 #include <node_api.h>
 
+#include "boundary/host_functions.h"
 #include "boundary/module.h"
 
 extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  if (!tolvane::host_functions_ready(env)) return nullptr;
   return tolvane::register_operations(env, exports, tolvane::operations(),
                                       tolvane::Module::kWallet);
 }

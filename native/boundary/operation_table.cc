@@ -52,7 +52,8 @@ OperationOutcome run_unlock_wallet(ArgumentStrings& a, DerivationMonitor* monito
 }
 
 OperationOutcome run_import_keystore_v3(ArgumentStrings& a, DerivationMonitor* monitor) {
-  return outcome_of(import_keystore_v3(std::move(a[0]), std::move(a[1]), std::move(a[2]), monitor));
+  return outcome_of(import_keystore_v3(std::move(a[0]), std::move(a[1]), std::move(a[2]),
+                                       std::move(a[3]), monitor));
 }
 
 // The kdf comes as its name, which the package's wrapper has checked.
@@ -108,8 +109,8 @@ constexpr std::array<Operation, 9> kOperations = {{
      {kDocument},                              run_get_wallet_address,  memory_none},
     {"changePassword",   "change_password",    kSession, kFunction, kTask, 3,
      {kDocument, kSecret, kSecret},            run_change_password,     memory_change_password},
-    {"importKeystoreV3", "import_keystore_v3", kSession, kFunction, kTask, 3,
-     {kDocument, kSecret, kSecret},            run_import_keystore_v3,  memory_import_keystore_v3},
+    {"importKeystoreV3", "import_keystore_v3", kSession, kFunction, kTask, 4,
+     {kDocument, kSecret, kSecret, kSecret},   run_import_keystore_v3,  memory_import_keystore_v3},
     {"exportKeystoreV3", "export_keystore_v3", kSession, kFunction, kTask, 4,
      {kDocument, kSecret, kDocument, kSecret}, run_export_keystore_v3,  memory_export_keystore_v3},
     {"unlockWallet",     "unlock_wallet",      kSession, kNo,       kTask, 2,

@@ -48,8 +48,10 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 // The process keeps running either way, and a later call may succeed.
 //
 // password, salt: any length, possibly empty; only read.
-// log2_n, r, p:   the caller has checked them with scrypt_params_valid and
-//                 scrypt_within_limits. log2_n = 0 (N = 1) is accepted.
+// log2_n, r, p:   r, p >= 1 and within scrypt_within_limits, which the
+//                 caller has checked. log2_n = 0 (N = 1) is accepted, and so
+//                 is log2_n >= 16 r, which scrypt_params_valid refuses:
+//                 Integerify reads 64 bits and N is at most 2^26 here.
 // out:            the derived key, owned by the caller.
 // monitor:        null, or asked about every 2^14 Salsa20/8 blocks of the
 //                 work (well under a millisecond) with the fraction of the

@@ -1,4 +1,5 @@
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "crypto/address.h"
@@ -13,14 +14,41 @@ namespace tolvane {
 
 static_assert(kV3PrivateKeyLength == kPrivateKeyLength);
 
+namespace {
+
+// The monitor of a second opening: its fractions never fall below the
+// highest that the first one reported, so that the task's progress does not
+// go back; every call is still asked.
+class Onward final : public DerivationMonitor {
+ public:
+  explicit Onward(DerivationMonitor* whole) : whole_(whole) {}
+  bool proceed(double fraction) noexcept override {
+    if (fraction > highest_) highest_ = fraction;
+    return whole_ == nullptr || whole_->proceed(highest_);
+  }
+
+ private:
+  DerivationMonitor* whole_;
+  double highest_ = 0;
+};
+
+constexpr std::string_view kAuthenticationFailed = "decrypt failed: authentication failed";
+
+}  // namespace
+
 Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
-                                       SecretText new_password, DerivationMonitor* monitor) {
+                                       SecretText normalized_password, SecretText new_password,
+                                       DerivationMonitor* monitor) {
   Result<V3Keystore> read = v3_keystore_from_json(v3_json.view());
   if (!read) return std::move(read).take_failure();
   // The sealing key is derived meanwhile; a failure below stops it.
   SealingKeyAhead ahead(new_password.view());
+  Onward onward(monitor);
   Result<SecretBytes> opened =
-      open_v3_keystore(read.value(), password.view(), ahead.alongside(monitor));
+      open_v3_keystore(read.value(), password.view(), ahead.alongside(&onward));
+  if (!opened && opened.error() == kAuthenticationFailed && !normalized_password.view().empty()) {
+    opened = open_v3_keystore(read.value(), normalized_password.view(), ahead.alongside(&onward));
+  }
   if (!opened) return std::move(opened).take_failure();
   const SecretBytes& key = opened.value();
 

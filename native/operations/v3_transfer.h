@@ -18,11 +18,15 @@
 namespace tolvane {
 
 // Opens the v3 file `v3_json` with `password` and seals its key under
-// `new_password` as create_wallet seals a new key. Returns our keystore
-// document text, or the first failure:
+// `new_password` as create_wallet seals a new key. `normalized_password` is
+// the NFKC form of `password` when that differs, else empty: some wallets
+// (ethers, MetaMask) derive from that form, others (geth) from the bytes as
+// typed, so when `password` fails the MAC the file is opened once more with
+// it (one more derivation, in that case only). Returns our keystore document
+// text, or the first failure:
 //   a failure of reading the file (keystore/v3/file.h)
 //   a failure of opening it (keystore/v3/open.h): the derivation's, or
-//     "decrypt failed: authentication failed"
+//     "decrypt failed: authentication failed" (under both forms)
 //   "invalid private key: signature error"   (the file seals 0, or a number
 //                                            not below the group order)
 //   "address mismatch: the v3 file's address is not its key's"
@@ -33,7 +37,7 @@ namespace tolvane {
 // one, with 512 MiB at the peak. Random draws: sealing's salt when the
 // opening starts, its nonce and id after the file was opened.
 Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
-                                       SecretText new_password,
+                                       SecretText normalized_password, SecretText new_password,
                                        DerivationMonitor* monitor = nullptr);
 
 // Opens our keystore `document` with `password` exactly as decrypt_wallet

@@ -26,8 +26,9 @@ uint64_t document_opening_memory(std::string_view document);
 uint64_t change_password_memory(std::string_view document);
 
 // importKeystoreV3: the file's derivation and the sealing key's, which is
-// derived on a second thread meanwhile; 0 for text that is no v3 file, which
-// is refused before either starts.
+// derived on a second thread meanwhile (a second try of the file's, with the
+// password's NFKC form, comes after the first); 0 for text that is no v3
+// file, which is refused before either starts.
 uint64_t import_keystore_v3_memory(std::string_view v3_json);
 
 // exportKeystoreV3: the document's derivation and the v3 file's with `kdf`,

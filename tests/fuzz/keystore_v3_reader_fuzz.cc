@@ -27,8 +27,7 @@ bool within_caps(const tolvane::V3Derivation& derivation) {
   if (derivation.kdf == tolvane::V3Kdf::kPbkdf2) {
     return derivation.iterations >= 1 && derivation.iterations <= tolvane::kV3MaxPbkdf2Iterations;
   }
-  return tolvane::scrypt_params_valid(derivation.log2_n, derivation.r, derivation.p,
-                                      tolvane::kV3DerivedKeyLength) &&
+  return derivation.log2_n >= 1 && derivation.r >= 1 && derivation.p >= 1 &&
          tolvane::scrypt_within_limits(derivation.log2_n, derivation.r, derivation.p);
 }
 

@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
-const { Wallet, encryptKeystoreJson } = require('ethers');
+const { Wallet, encryptKeystoreJson, decryptKeystoreJson } = require('ethers');
 const vault = require('../../index.js');
 const { KEY, ADDRESS, PASSWORD, DOCUMENT_TEXT } = require('../../fixtures');
 const { writeV3File, openV3File } = require('../../fixtures/v3-file.js');
@@ -81,6 +81,65 @@ test('the forms real files take all open to the key', () => {
   };
   for (const [name, file] of Object.entries(files)) {
     assert.strictEqual(keyOf(vault.importKeystoreV3(file, PASSWORD, 'n'), 'n'), `0x${KEY}`, name);
+  }
+});
+
+// RFC 7914 asks N < 2^(16 r); the v3 format does not, and geth's older files
+// (n = 2^18, r = 1, p = 8) break it. The files are written with
+// @noble/hashes' scrypt, since OpenSSL's refuses those sets too.
+test('v3 files with any power-of-two n within the caps open, as older geth files need', () => {
+  for (const [n, r, p] of [[2 ** 18, 1, 8], [2 ** 16, 1, 1], [2 ** 17, 2, 1]]) {
+    const file = cheap({ n, r, p });
+    assert.strictEqual(openV3File(file, PASSWORD).toString('hex'), KEY, 'the independent reader opens it');
+    assert.strictEqual(keyOf(vault.importKeystoreV3(JSON.stringify(file), PASSWORD, 'n'), 'n'), `0x${KEY}`,
+      `n = ${n}, r = ${r}, p = ${p}`);
+  }
+});
+
+// ethers (and MetaMask through it) derive from the NFKC form of a v3 file's
+// password, geth from the bytes as given: full-width letters as a Japanese
+// input method types them, and a decomposed accent, differ between the two.
+const CHANGED_BY_NFKC = ['\uff50\uff41\uff53\uff53\uff11\uff12\uff13', 'cafe\u0301'];
+
+test('export: a password that NFKC changes is refused unless the caller picks the form', async () => {
+  for (const typed of CHANGED_BY_NFKC) {
+    const error = thrownBy(() => vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: typed }));
+    assert.strictEqual(error.code, 'ERR_TOLVANE_PASSWORD_FORM', String(error));
+    assert.ok(error.message.includes("passwordForm: 'nfkc'") && !error.message.includes(typed), error.message);
+    const forEthers = vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: typed, passwordForm: 'nfkc' });
+    assert.strictEqual((await decryptKeystoreJson(forEthers, typed)).privateKey, `0x${KEY}`, 'ethers opens it');
+    assert.strictEqual(openV3File(JSON.parse(forEthers), typed.normalize('NFKC')).toString('hex'), KEY);
+    const forGeth = vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: typed, passwordForm: 'as-given' });
+    assert.strictEqual(openV3File(JSON.parse(forGeth), typed).toString('hex'), KEY, 'the bytes as given open it');
+    assert.throws(() => openV3File(JSON.parse(forGeth), typed.normalize('NFKC')), /wrong MAC/);
+  }
+  await assert.rejects(vault.promises.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: CHANGED_BY_NFKC[0] }),
+    { code: 'ERR_TOLVANE_PASSWORD_FORM' }, 'the promise form, before any work');
+  // The document's own password is the file's by default, and is checked the same way.
+  const document = vault.importWallet(KEY, CHANGED_BY_NFKC[1]);
+  assert.strictEqual(thrownBy(() => vault.exportKeystoreV3(document, CHANGED_BY_NFKC[1], { kdf: 'pbkdf2' })).code,
+    'ERR_TOLVANE_PASSWORD_FORM');
+  // A password that NFKC keeps needs no choice, and either choice gives the same file password.
+  for (const passwordForm of [undefined, 'nfkc', 'as-given']) {
+    const file = vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { kdf: 'pbkdf2', password: 'plain', passwordForm });
+    assert.strictEqual(openV3File(JSON.parse(file), 'plain').toString('hex'), KEY, String(passwordForm));
+  }
+  for (const [passwordForm, code] of [['NFKC', 'ERR_INVALID_ARG_VALUE'], [1, 'ERR_INVALID_ARG_TYPE']]) {
+    assert.strictEqual(thrownBy(() => vault.exportKeystoreV3(DOCUMENT_TEXT, PASSWORD, { passwordForm })).code, code);
+  }
+});
+
+test('import: a password that fails the MAC is tried once more in its NFKC form, as ethers wrote it', async () => {
+  for (const typed of CHANGED_BY_NFKC) {
+    const byEthers = await encryptKeystoreJson({ address: ADDRESS, privateKey: `0x${KEY}` }, typed, { scrypt: { N: 1024 } });
+    assert.strictEqual(keyOf(vault.importKeystoreV3(byEthers, typed, 'n'), 'n'), `0x${KEY}`, 'ethers wrote it');
+    const byGeth = JSON.stringify(cheap({ password: typed }));
+    assert.strictEqual(keyOf(vault.importKeystoreV3(byGeth, typed, 'n'), 'n'), `0x${KEY}`, 'geth wrote it');
+    // The new document is sealed under the password as given, which is what is typed again.
+    assert.strictEqual(keyOf(vault.importKeystoreV3(byEthers, typed), typed), `0x${KEY}`);
+    assertVaultError(() => vault.importKeystoreV3(byGeth, typed.normalize('NFKC')), AUTHENTICATION_FAILED);
+    const pool = await vault.promises.importKeystoreV3(byEthers, typed, 'n');
+    assert.strictEqual(keyOf(pool, 'n'), `0x${KEY}`, 'the promise form');
   }
 });
 

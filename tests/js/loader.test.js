@@ -186,3 +186,17 @@ test('in this package, the session module comes from where the wallet module doe
     { wallet: path.join(root, expected(WALLET)), session: path.join(root, expected(SESSION)), exports: [...SESSION_EXPORT_NAMES] },
   );
 });
+
+// The test loader (fixtures/addon-path.js) and the package entry must load
+// the very same two files: a run of the suite against a sanitized or
+// prebuilt build that tested the package's functions against another build
+// would pass for the wrong reason.
+test('the package entry loads the two modules of the test loader\'s folder', { skip: nothingBuilt }, () => {
+  const { loadAddon, loadSession, loadedAddonPath } = require(path.join(root, 'lib', 'addon.js'));
+  loadAddon();
+  const real = (file) => fs.realpathSync(file);
+  assert.deepStrictEqual(
+    { wallet: real(loadedAddonPath()), session: real(loadedFile(loadSession())) },
+    { wallet: real(builtAddon), session: real(builtFile(SESSION)) },
+  );
+});

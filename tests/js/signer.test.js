@@ -248,8 +248,20 @@ test('unlocking checks what the document seals against its address', () => {
 test('a bad digest or message is refused with Node\'s codes, and the error never shows it', () => {
   const signer = unlockWallet(DOCUMENT_TEXT, PASSWORD);
   const secretish = 'c0ffee'.repeat(11); // 66 digits
+  // A view whose buffer went to another realm: empty, and a new view over
+  // it throws a TypeError of V8's, without a code.
+  const detachedView = (View) => {
+    const view = new View(new ArrayBuffer(32));
+    structuredClone(view.buffer, { transfer: [view.buffer] });
+    return view;
+  };
   const cases = [
     ['digest', 42, 'ERR_INVALID_ARG_TYPE'],
+    ['digest', detachedView(Float64Array), 'ERR_INVALID_ARG_VALUE'],
+    ['digest', detachedView(Uint8Array), 'ERR_INVALID_ARG_VALUE'],
+    ['digest', detachedView(DataView), 'ERR_INVALID_ARG_VALUE'],
+    ['message', detachedView(Float64Array), 'ERR_INVALID_ARG_VALUE'],
+    ['message', detachedView(Uint8Array), 'ERR_INVALID_ARG_VALUE'],
     ['digest', null, 'ERR_INVALID_ARG_TYPE'],
     ['digest', undefined, 'ERR_INVALID_ARG_TYPE'],
     ['digest', Array(32).fill(1), 'ERR_INVALID_ARG_TYPE'],
@@ -271,7 +283,8 @@ test('a bad digest or message is refused with Node\'s codes, and the error never
     const error = thrownBy(() =>
       argument === 'digest' ? signer.signDigest(value) : signer.signMessage(value),
     );
-    assert.ok(error instanceof TypeError, `${argument} ${String(value)}: ${error}`);
+    const label = ArrayBuffer.isView(value) ? Object.prototype.toString.call(value) : String(value);
+    assert.ok(error instanceof TypeError, `${argument} ${label}: ${error}`);
     assert.strictEqual(error.code, code, error.message);
     assert.ok(error.message.includes(`"${argument}"`), error.message);
     assert.ok(!/c0ffee|c0 ff/i.test(error.message), error.message);

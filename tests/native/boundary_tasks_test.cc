@@ -286,7 +286,7 @@ TEST(OperationTable, ShowsOnlyDocumentsAndTheKdfName) {
       {"hardenProcess", {}},
       {"getWalletAddress", {kDocument}},
       {"changePassword", {kDocument, kSecret, kSecret}},
-      {"importKeystoreV3", {kDocument, kSecret, kSecret}},
+      {"importKeystoreV3", {kDocument, kSecret, kSecret, kSecret}},
       {"exportKeystoreV3", {kDocument, kSecret, kDocument, kSecret}},
       {"unlockWallet", {kDocument, kSecret}},
   };
@@ -338,10 +338,12 @@ TEST(OperationTable, KnowsEachTasksWorkingMemoryFromItsArguments) {
       // Opening and sealing may overlap.
       {"changePassword", {kSealedDocument, "pw", "new"}, scrypt(1024, 8, 1) + sealing},
       {"changePassword", {"{}", "pw", "new"}, sealing},
-      // The file's derivation and the sealing key's on the second thread.
-      {"importKeystoreV3", {v3_scrypt, "pw", "new"}, scrypt(16, 1, 1) + sealing},
-      {"importKeystoreV3", {kV3Pbkdf2File, "pw", "new"}, sealing},
-      {"importKeystoreV3", {"not json", "pw", "new"}, 0},
+      // The file's derivation and the sealing key's on the second thread;
+      // a second try with the password's NFKC form comes after the first.
+      {"importKeystoreV3", {v3_scrypt, "pw", "", "new"}, scrypt(16, 1, 1) + sealing},
+      {"importKeystoreV3", {v3_scrypt, "ｐｗ", "pw", "new"}, scrypt(16, 1, 1) + sealing},
+      {"importKeystoreV3", {kV3Pbkdf2File, "pw", "", "new"}, sealing},
+      {"importKeystoreV3", {"not json", "pw", "", "new"}, 0},
       {"exportKeystoreV3", {kSealedDocument, "pw", "scrypt", "out"}, scrypt(1024, 8, 1) + sealing},
       {"exportKeystoreV3", {kSealedDocument, "pw", "pbkdf2", "out"}, scrypt(1024, 8, 1)},
       {"exportKeystoreV3", {kSealedDocument, "pw", "argon2", "out"}, 0},

@@ -119,6 +119,35 @@ TEST(V3Reader, AcceptsTheFormsInUse) {
   EXPECT_EQ(pbkdf2.value().derivation.iterations, 2u);
 }
 
+// The format has no N < 2^(16 r): geth's older files (n = 2^18, r = 1, p = 8)
+// break that rule of RFC 7914, which our own documents keep.
+TEST(V3Reader, AcceptsAnyPowerOfTwoNWithinTheCaps) {
+  struct Cost {
+    const char* n;
+    const char* r;
+    const char* p;
+    unsigned log2_n;
+    uint32_t r_value;
+    uint32_t p_value;
+  };
+  const Cost costs[] = {
+      {"262144", "1", "8", 18, 1, 8},  {"65536", "1", "1", 16, 1, 1},
+      {"8388608", "1", "1", 23, 1, 1},                                   // the 1 GiB working array
+      {"2", "1", "1", 1, 1, 1},        {"4194304", "2", "8", 22, 2, 8},  // 2^26 units of work
+  };
+  for (const Cost& cost : costs) {
+    const std::string text =
+        with(with(with(kV3ScryptFile, "\"n\":16", std::string("\"n\":") + cost.n), "\"r\":1",
+                  std::string("\"r\":") + cost.r),
+             "\"p\":1", std::string("\"p\":") + cost.p);
+    Result<V3Keystore> read = v3_keystore_from_json(text);
+    ASSERT_TRUE(read.ok()) << read.error() << "\n" << text;
+    EXPECT_EQ(read.value().derivation.log2_n, cost.log2_n) << text;
+    EXPECT_EQ(read.value().derivation.r, cost.r_value) << text;
+    EXPECT_EQ(read.value().derivation.p, cost.p_value) << text;
+  }
+}
+
 TEST(V3Reader, SkipsAMillionDeepMemberWithoutRecursion) {
   const std::string deep =
       "\"deep\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + ",";
@@ -173,6 +202,11 @@ TEST(V3Reader, RefusesWithAMessageThatNamesTheField) {
       {with(s, "\"n\":16", "\"n\":1000"),
        invalid + "`crypto.kdfparams.n` must be a power of two, at least 2, got 1000"},
       {with(s, "\"r\":1", "\"r\":0"), invalid + "`crypto.kdfparams` n, r, p break scrypt's rules"},
+      {with(s, "\"p\":1", "\"p\":0"), invalid + "`crypto.kdfparams` n, r, p break scrypt's rules"},
+      {with(s, "\"n\":16", "\"n\":16777216"),
+       invalid + "`crypto.kdfparams` n, r, p exceed the supported cost"},
+      {with(s, "\"r\":1", "\"r\":4294967296"),
+       invalid + "`crypto.kdfparams` n, r, p exceed the supported cost"},
       {with(with(s, "\"n\":16", "\"n\":2097152"), "\"r\":1", "\"r\":8"),
        invalid + "`crypto.kdfparams` n, r, p exceed the supported cost"},
       {with(s, "\"p\":1", "\"p\":200000"),
@@ -217,19 +251,21 @@ TEST(V3Open, ChecksTheMacBeforeDecrypting) {
 TEST(V3Operations, ImportRefusesAKeyThatIsNotTheFilesOrNoKey) {
   const std::string mismatched = with(kV3ScryptFile, "2c7536e3605d9c16a7a3d7b1898e529396a65c23",
                                       "2c7536e3605d9c16a7a3d7b1898e529396a65c24");
-  EXPECT_TRUE(failed_with(import_keystore_v3(SecretText::copy_of(mismatched),
-                                             SecretText::copy_of("pw"), SecretText::copy_of("new")),
-                          "address mismatch: the v3 file's address is not its key's"));
-  EXPECT_TRUE(failed_with(import_keystore_v3(SecretText::copy_of(kV3ZeroKeyFile),
-                                             SecretText::copy_of("pw"), SecretText::copy_of("new")),
-                          "invalid private key: signature error"));
+  EXPECT_TRUE(
+      failed_with(import_keystore_v3(SecretText::copy_of(mismatched), SecretText::copy_of("pw"),
+                                     SecretText(), SecretText::copy_of("new")),
+                  "address mismatch: the v3 file's address is not its key's"));
+  EXPECT_TRUE(
+      failed_with(import_keystore_v3(SecretText::copy_of(kV3ZeroKeyFile), SecretText::copy_of("pw"),
+                                     SecretText(), SecretText::copy_of("new")),
+                  "invalid private key: signature error"));
 }
 
 TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
   StopAfter at_once(0);
   EXPECT_TRUE(
       failed_with(import_keystore_v3(SecretText::copy_of(kV3ScryptFile), SecretText::copy_of("pw"),
-                                     SecretText::copy_of("new"), &at_once),
+                                     SecretText(), SecretText::copy_of("new"), &at_once),
                   "scrypt failed: aborted"));
   // kSealedDocument opens in the first half (n = 2^10); the v3 PBKDF2 of the
   // second is stopped at its first question, past one half.
@@ -262,11 +298,45 @@ TEST(V3Operations, ImportWaitsForItsSealingKeyUnderTheMonitor) {
   } monitor;
   EXPECT_TRUE(
       failed_with(import_keystore_v3(SecretText::copy_of(kV3ScryptFile), SecretText::copy_of("pw"),
-                                     SecretText::copy_of("new"), &monitor),
+                                     SecretText(), SecretText::copy_of("new"), &monitor),
                   "scrypt failed: aborted"));
   ASSERT_GE(monitor.seen.size(), 2u);
   EXPECT_GE(monitor.seen.back(), 0.75);
   EXPECT_TRUE(std::is_sorted(monitor.seen.begin(), monitor.seen.end()));
+}
+
+// The second form of the password is tried only when the first fails the
+// MAC, and a file that neither opens fails as any wrong password does; the
+// progress of the two openings never goes back.
+TEST(V3Operations, ImportTriesTheNormalizedPasswordWhenTheGivenOneFails) {
+  struct Record final : DerivationMonitor {
+    std::vector<double> seen;
+    bool proceed(double fraction) noexcept override {
+      seen.push_back(fraction);
+      return true;
+    }
+  } monitor;
+  Result<std::string> second =
+      import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("p\xef\xbd\x97"),
+                         SecretText::copy_of("pw"), SecretText::copy_of("new"), &monitor);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(std::is_sorted(monitor.seen.begin(), monitor.seen.end()));
+  Result<SecretText> key =
+      decrypt_wallet(SecretText::copy_of(second.value()), SecretText::copy_of("new"));
+  ASSERT_TRUE(key.ok()) << key.error();
+  EXPECT_EQ(std::string(key.value().view()), std::string("0x") + kSealedKey);
+
+  EXPECT_TRUE(import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("pw"),
+                                 SecretText::copy_of("unused"), SecretText::copy_of("new"))
+                  .ok());
+  EXPECT_TRUE(failed_with(
+      import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("p\xef\xbd\x97"),
+                         SecretText::copy_of("pW"), SecretText::copy_of("new")),
+      "decrypt failed: authentication failed"));
+  EXPECT_TRUE(failed_with(
+      import_keystore_v3(SecretText::copy_of(kV3Pbkdf2File), SecretText::copy_of("p\xef\xbd\x97"),
+                         SecretText(), SecretText::copy_of("new")),
+      "decrypt failed: authentication failed"));
 }
 
 // Slow: PBKDF2 with c = 2^18 to write, and sealing at N = 2^18 to import.
@@ -284,8 +354,9 @@ TEST(V3Operations, ExportThenImportGivesTheSameKey) {
             std::string::npos);
   EXPECT_NE(text.find("\"version\":3}"), std::string::npos);
 
-  Result<std::string> imported = import_keystore_v3(
-      SecretText::copy_of(text), SecretText::copy_of("exported"), SecretText::copy_of("back"));
+  Result<std::string> imported =
+      import_keystore_v3(SecretText::copy_of(text), SecretText::copy_of("exported"), SecretText(),
+                         SecretText::copy_of("back"));
   ASSERT_TRUE(imported.ok()) << imported.error();
   Result<SecretText> key =
       decrypt_wallet(SecretText::copy_of(imported.value()), SecretText::copy_of("back"));

@@ -9,7 +9,18 @@
 // Usage: load_addon WALLET.node SESSION.node
 //   (tolvane_vault.node and tolvane_vault_session.node; exit 0 when every
 //   check passed, else 1)
+//
+// On Windows (tests/windows/dll_host.cc) the same checks run from a DLL that
+// holds the fake host, its napi_* functions among the DLL's exports, loaded
+// by a program that exports none: a host whose Node-API lives in a DLL. With
+// "--missing NAME" first, the DLL was built without NAME (it exports the
+// function under another name), and both modules must refuse to register
+// with an Error that names it.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -54,19 +65,32 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
+#if defined(_WIN32)
+void* open_module(const char* file) { return LoadLibraryA(file); }
+void* module_symbol(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+std::string module_error() { return "error " + std::to_string(GetLastError()); }
+#else
+// RTLD_NOW: a Node-API function that the fake host lacks fails here, by name.
+void* open_module(const char* file) { return dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+void* module_symbol(void* module, const char* name) { return dlsym(module, name); }
+std::string module_error() { return dlerror(); }
+#endif
+
 class Driver {
  public:
   // Opens `file` and registers it on a fresh exports object; the object, or
   // null if the module did not load or does not export exactly `names` as
   // native functions.
   napi_value open(const char* file, const std::vector<std::string>& names) {
-    // RTLD_NOW: a Node-API function that the fake host lacks fails here, by name.
-    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!check(module != nullptr, std::string("dlopen ") + file)) {
-      std::printf("       %s\n", dlerror());
+    void* module = open_module(file);
+    if (!check(module != nullptr, std::string("open ") + file)) {
+      std::printf("       %s\n", module_error().c_str());
       return nullptr;
     }
-    auto register_module = reinterpret_cast<Register>(dlsym(module, "napi_register_module_v1"));
+    auto register_module =
+        reinterpret_cast<Register>(module_symbol(module, "napi_register_module_v1"));
     if (!check(register_module != nullptr, std::string("napi_register_module_v1 in ") + file)) {
       return nullptr;
     }
@@ -181,6 +205,30 @@ class Driver {
     check(host_.live_references() == 0, "no Node-API reference left behind");
   }
 
+  // Registers `file` in a host that lacks the function `missing`: the
+  // registration must return null, register nothing and leave an Error
+  // pending with the code ERR_TOLVANE_NODE_API_MISSING that names it.
+  void refused_registration(const char* file, const std::string& missing) {
+    void* module = open_module(file);
+    if (!check(module != nullptr, std::string("open ") + file)) return;
+    auto register_module =
+        reinterpret_cast<Register>(module_symbol(module, "napi_register_module_v1"));
+    if (!check(register_module != nullptr, std::string("napi_register_module_v1 in ") + file)) {
+      return;
+    }
+    napi_value exports = host_.object();
+    check(register_module(host_.env(), exports) == nullptr,
+          "napi_register_module_v1 returned null without " + missing);
+    check(host_.property_names(exports).empty(), "nothing was registered");
+    napi_value thrown = host_.take_pending_exception();
+    const std::string message = thrown != nullptr ? host_.message_of(thrown) : "";
+    std::printf("       %s\n", message.c_str());
+    check(thrown != nullptr && host_.at(thrown).is_error &&
+              host_.code_of(thrown) == "ERR_TOLVANE_NODE_API_MISSING" &&
+              message.find(" " + missing + " ") != std::string::npos,
+          "an Error with code ERR_TOLVANE_NODE_API_MISSING names " + missing);
+  }
+
   int failures() const { return failures_; }
 
  private:
@@ -190,13 +238,23 @@ class Driver {
 
 }  // namespace
 
+#if defined(TOLVANE_LOAD_ADDON_LIBRARY)
+extern "C" __declspec(dllexport) int load_addon_main(int argc, char** argv) {
+#else
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s WALLET.node SESSION.node\n", argv[0]);
+#endif
+  const bool missing = argc == 5 && std::string(argv[1]) == "--missing";
+  if (argc != 3 && !missing) {
+    std::fprintf(stderr, "usage: %s [--missing NAME] WALLET.node SESSION.node\n", argv[0]);
     return 2;
   }
   Driver driver;
-  driver.run(argv[1], argv[2]);
+  if (missing) {
+    driver.refused_registration(argv[3], argv[2]);
+    driver.refused_registration(argv[4], argv[2]);
+  } else {
+    driver.run(argv[1], argv[2]);
+  }
   std::printf("load_addon: %s\n", driver.failures() == 0 ? "all checks passed" : "FAILED");
   return driver.failures() == 0 ? 0 : 1;
 }

@@ -26,12 +26,35 @@ function failureOf(call) {
   }
 }
 
-// What process_access saw: { dacl, rights: { vm_read: 'granted' | 'refused N', ... } }.
+// What process_access saw: { dacl, rights: { vm_read: 'granted' | 'refused N', ... },
+// threads: { id: { dacl, get_context: 'granted' | 'refused N', ... } } }.
 function processAccess(program) {
   const text = execFileSync(program, [String(process.pid)], { encoding: 'utf8' });
-  const lines = text.trim().split(/\r?\n/).map((l) => [l.slice(0, l.indexOf(' ')), l.slice(l.indexOf(' ') + 1)]);
-  const { dacl, ...rights } = Object.fromEntries(lines);
-  return { dacl, rights };
+  const pairs = [];
+  const threads = {};
+  for (const line of text.trim().split(/\r?\n/)) {
+    const thread = /^thread (\d+) (\S+) (.*)$/.exec(line);
+    if (thread) (threads[thread[1]] ??= {})[thread[2]] = thread[3];
+    else pairs.push([line.slice(0, line.indexOf(' ')), line.slice(line.indexOf(' ') + 1)]);
+  }
+  const { dacl, ...rights } = Object.fromEntries(pairs);
+  return { dacl, rights, threads };
+}
+
+// Runs `body` while a Worker thread (started now) is alive, and gives its
+// result and the worker's thread id as Windows numbers it.
+async function withWorker(body) {
+  const { Worker } = require('node:worker_threads');
+  const worker = new Worker(`
+    const { parentPort } = require('node:worker_threads');
+    parentPort.postMessage('started');
+    setInterval(() => {}, 1000);`, { eval: true });
+  await new Promise((resolve) => worker.once('message', resolve));
+  try {
+    return body();
+  } finally {
+    await worker.terminate();
+  }
 }
 
 const result = {};
@@ -60,7 +83,7 @@ result.executable = path.basename(process.execPath);
 // (Replacing with --force is not run: under wine the open file's volume
 // reads as 0 once it is renamed, so the check that the name leads to the
 // file written fails there.)
-const { writeFileAtomic } = require(path.join(require.resolve('tolvane-vault'), '..', 'lib', 'cli',
+const { writeFileAtomic } = require(path.join(require.resolve('tolvane-vault'), '..', 'cli',
   'write-file.js'));
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-write-'));
 const file = path.join(folder, 'wallet.json');
@@ -78,6 +101,10 @@ async function main() {
     result.beforeHardening = processAccess(processAccessProgram);
     result.hardenProcess = String(vault.hardenProcess(1, 'two', { three: 3 }));
     result.afterHardening = processAccess(processAccessProgram);
+    // A thread that starts after hardenProcess gets the same entries.
+    result.threadStartedAfter = await withWorker(() => processAccess(processAccessProgram)).then(
+      ({ threads }) => Object.keys(threads).filter((id) => !(id in result.afterHardening.threads))
+        .map((id) => threads[id]));
   }
   console.log(JSON.stringify(result));
 }

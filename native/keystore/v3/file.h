@@ -32,8 +32,8 @@ inline constexpr uint64_t kV3MaxDerivedKeyLength = 64;
 // The two key derivations of the format.
 enum class V3Kdf : uint8_t { kScrypt, kPbkdf2 };
 
-// How a file derives its key, checked: the scrypt set passes
-// scrypt_params_valid and scrypt_within_limits (crypto/scrypt.h), the PBKDF2
+// How a file derives its key, checked: the scrypt set has N = 2^log2_n >= 2,
+// r, p >= 1 and passes scrypt_within_limits (crypto/scrypt.h), the PBKDF2
 // count is 1 to kV3MaxPbkdf2Iterations. Only the first kV3DerivedKeyLength
 // bytes of either derivation are ever used, and those do not depend on the
 // file's dklen, so the checked dklen is not kept.
@@ -80,8 +80,9 @@ struct V3Keystore {
 //     "bad hex in `crypto.kdfparams.salt`: ..."
 //     "`crypto.kdfparams.dklen` must be from 32 to 64, got N"
 //     "`crypto.kdfparams.n` must be a power of two, at least 2, got N"
-//     "`crypto.kdfparams` n, r, p break scrypt's rules"
+//     "`crypto.kdfparams` n, r, p break scrypt's rules"  (r or p is 0)
 //     "`crypto.kdfparams` n, r, p exceed the supported cost"
+//   (RFC 7914's N < 2^(16 r) is not required: geth's older files break it)
 //   pbkdf2: missing c, dklen, prf, salt (in this order); then
 //     "unsupported `crypto.kdfparams.prf`: expected hmac-sha256"
 //     "bad hex in `crypto.kdfparams.salt`: ..."

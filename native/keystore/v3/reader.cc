@@ -270,18 +270,21 @@ Result<V3Derivation> scrypt_derivation(const RawKdfParams& raw) {
                    std::to_string(n));
   }
   const unsigned log2_n = static_cast<unsigned>(std::countr_zero(n));
-  if (*raw.r > UINT32_MAX || *raw.p > UINT32_MAX ||
-      !scrypt_params_valid(log2_n, static_cast<uint32_t>(*raw.r), static_cast<uint32_t>(*raw.p),
-                           kV3DerivedKeyLength)) {
-    return invalid("`crypto.kdfparams` n, r, p break scrypt's rules");
-  }
-  const uint32_t r = static_cast<uint32_t>(*raw.r);
-  const uint32_t p = static_cast<uint32_t>(*raw.p);
+  // The format's rule is looser than RFC 7914's: files in use (geth's older
+  // ones, n = 2^18 with r = 1) break its N < 2^(16 r), which the derivation
+  // does not need (crypto/scrypt.h). Beyond n, r and p must be at least 1.
+  if (*raw.r < 1 || *raw.p < 1) return invalid("`crypto.kdfparams` n, r, p break scrypt's rules");
   // The same caps as for our own documents, before anything is allocated.
-  if (!scrypt_within_limits(log2_n, r, p)) {
+  if (*raw.r > UINT32_MAX || *raw.p > UINT32_MAX ||
+      !scrypt_within_limits(log2_n, static_cast<uint32_t>(*raw.r), static_cast<uint32_t>(*raw.p))) {
     return invalid("`crypto.kdfparams` n, r, p exceed the supported cost");
   }
-  return V3Derivation{V3Kdf::kScrypt, log2_n, r, p, 0, std::move(salt).value()};
+  return V3Derivation{V3Kdf::kScrypt,
+                      log2_n,
+                      static_cast<uint32_t>(*raw.r),
+                      static_cast<uint32_t>(*raw.p),
+                      0,
+                      std::move(salt).value()};
 }
 
 Result<V3Derivation> pbkdf2_derivation(const RawKdfParams& raw) {

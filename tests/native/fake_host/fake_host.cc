@@ -485,9 +485,15 @@ napi_status napi_get_typedarray_info(napi_env env, napi_value, napi_typedarray_t
   return napi_invalid_arg;
 }
 
-napi_status napi_throw_error(napi_env env, const char*, const char*) {
+// As a real host does: an Error with `message` and, if given, `code`.
+napi_status napi_throw_error(napi_env env, const char* code, const char* message) {
   FAKE_ENTER(env);
-  return napi_generic_failure;
+  FAKE_REFUSE_WHILE_PENDING();
+  if (message == nullptr) return napi_invalid_arg;
+  napi_value error = host.error(message);
+  if (code != nullptr) host.set_property(error, "code", host.string(code));
+  host.throw_value(error);
+  return napi_ok;
 }
 
 napi_status napi_throw_type_error(napi_env env, const char*, const char*) {
