@@ -393,16 +393,34 @@ export function unlockWallet(
  */
 export function hardenProcess(): undefined;
 
-/** Settings of a pool. */
+/**
+ * Settings of a pool. Each is an integer within its range; anything else
+ * throws a `RangeError` with code `ERR_OUT_OF_RANGE`, and nothing changes.
+ */
 export interface PoolOptions {
   /**
-   * The most tasks that run at once, each on a native thread of its own, a
-   * positive integer. Default: the smaller of `os.availableParallelism()`
-   * and the number of 256 MiB derivations that half of the free memory (or
-   * of the process's memory limit, if lower) holds; at least 1. Computed when
-   * first needed.
+   * The most tasks that run at once, each on a native thread of its own, an
+   * integer from 1 to 4096. Default: `os.availableParallelism()`. Computed
+   * when first needed.
    */
   threads?: number;
+  /**
+   * The memory budget in bytes, an integer from 1 to
+   * `Number.MAX_SAFE_INTEGER`: a task starts only while the working memory
+   * of the running tasks and its own stays within it. A task's working
+   * memory is known from its arguments before it starts: what scrypt maps
+   * for each derivation, 128 × r × (N + p + 2) bytes with the document's or
+   * file's own parameters (256 MiB for a standard document or a new seal),
+   * counting together the two derivations of `changePassword`,
+   * `importKeystoreV3` (its sealing key is derived on a second thread) and
+   * `exportKeystoreV3`. A task that needs more than the whole budget still
+   * runs, alone, once nothing else runs. Tasks start in the order they came:
+   * one that would fit waits behind one that does not yet. Default: half of
+   * the physical memory (`os.totalmem()`), or `process.constrainedMemory()`
+   * where that is set and lower. Each pool has a budget of its own. Computed
+   * when first needed.
+   */
+  memory?: number;
 }
 
 /**
@@ -412,11 +430,14 @@ export interface PoolOptions {
  */
 export interface TaskOptions {
   /**
-   * Aborting stops the task: a queued one never runs, a running key
-   * derivation stops at its next check (about a millisecond of work) and
-   * wipes what it holds. The promise then rejects with a `DOMException`
-   * named `AbortError` whose `cause` is `signal.reason`. A signal that is
-   * already aborted rejects at once, after the arguments are checked.
+   * An `AbortSignal` (of this realm or another, such as a window's);
+   * anything else, an object with an `aborted` member included, rejects
+   * before any work is queued. Aborting stops the task: a queued one leaves
+   * the queue at once and never runs, a running key derivation stops at its
+   * next check (about a millisecond of work) and wipes what it holds. The
+   * promise then rejects with a `DOMException` named `AbortError` whose
+   * `cause` is `signal.reason`. A signal that is already aborted rejects at
+   * once, after the arguments are checked.
    */
   signal?: AbortSignal;
   /**
@@ -440,7 +461,9 @@ export interface TaskOptions {
  * methods need no `this` and can be destructured.
  *
  * Threads start when a task needs one and are reused; only a queued or
- * running task keeps the process alive.
+ * running task keeps the process alive. Tasks start in the order they came,
+ * while both the number running and their working memory stay within the
+ * pool's settings ({@link PoolOptions}).
  */
 export interface VaultPool {
   /** {@link createWallet} on the pool. */
@@ -483,12 +506,16 @@ export interface VaultPool {
   ): Promise<string>;
   /** The most tasks that run at once (computes the default if unset). */
   readonly threads: number;
+  /** The memory budget in bytes (computes the default if unset). */
+  readonly memory: number;
   /**
    * Changes the pool's settings; takes effect at once for tasks that start
-   * afterwards. Running tasks go on.
+   * afterwards (a larger budget or more threads start queued tasks now).
+   * Running tasks go on.
    * @returns The settings now in force.
-   * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not a
-   *   positive integer.
+   * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not an
+   *   integer from 1 to 4096, or `memory` not one from 1 to
+   *   `Number.MAX_SAFE_INTEGER`; then no setting changes.
    */
   configure(options: PoolOptions): Required<PoolOptions>;
   /**
@@ -505,8 +532,9 @@ export const promises: VaultPool;
 
 /**
  * Makes a separate pool, for example to give one part of an application its
- * own thread budget.
- * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not a positive
- *   integer.
+ * own threads and memory budget.
+ * @throws {RangeError} code `ERR_OUT_OF_RANGE` if `threads` is not an
+ *   integer from 1 to 4096, or `memory` not one from 1 to
+ *   `Number.MAX_SAFE_INTEGER`.
  */
 export function createPool(options?: PoolOptions): VaultPool;

@@ -2,8 +2,9 @@
 // alternating in one process: the time of 8 concurrent calls against one
 // call; the event loop's delay and the latency of small file reads while the
 // 8 run on the pool's threads; how soon an abort stops a derivation; and, in
-// a fresh child process, the peak memory of 8 concurrent calls. For
-// contrast, the delay that one synchronous decryptWallet causes.
+// a fresh child process, the peak memory of 8 concurrent calls, and of 3
+// calls on documents at n = 2^20 (1 GiB each) under a memory budget of
+// 1.5 GiB. For contrast, the delay that one synchronous decryptWallet causes.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -13,6 +14,7 @@ const { monitorEventLoopDelay, performance } = require('node:perf_hooks');
 const vault = require('..');
 const { median, printTable } = require('./common.js');
 const { STANDARD_PASSWORD: PASSWORD } = require('../fixtures/standard-cost.js');
+const { sealDocument } = require('../fixtures/sealing.js');
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 const CALLS = 8;
@@ -77,6 +79,17 @@ async function memoryChild(calls, threads) {
   await Promise.all(Array.from({ length: calls }, () => vault.promises.decryptWallet(document, PASSWORD)));
   const peak = process.resourceUsage().maxRSS * 1024;
   console.log(JSON.stringify({ before, peak, threads: vault.promises.threads }));
+}
+
+// In a fresh process (--budget BYTES DOCUMENT): the peak resident memory of
+// 3 concurrent opens of DOCUMENT on a pool with a memory budget of BYTES,
+// printed as JSON.
+async function budgetChild(budget, document) {
+  const pool = vault.createPool({ memory: budget });
+  const before = process.memoryUsage().rss;
+  await Promise.all(Array.from({ length: 3 }, () => pool.decryptWallet(document, PASSWORD)));
+  const peak = process.resourceUsage().maxRSS * 1024;
+  console.log(JSON.stringify({ before, peak }));
 }
 
 async function main() {
@@ -146,6 +159,17 @@ async function main() {
     );
     return run;
   });
+  // The budget holds one 1 GiB array at a time: one derivation and the
+  // process's own 64 MiB.
+  // Sealed here, so that the child's peak is the pool's alone.
+  const costly = JSON.stringify(sealDocument({ password: PASSWORD, n: 2 ** 20 }));
+  const budgetArgs = [__filename, '--budget', String(1.5 * 2 ** 30), costly];
+  const budgeted = JSON.parse(execFileSync(process.execPath, budgetArgs, { encoding: 'utf8' }));
+  budgeted.limit = 2 ** 30 + 64 * 2 ** 20;
+  console.log(
+    `| peak memory of 3 concurrent calls at n = 2^20 (1 GiB each), fresh process, memory budget 1.5 GiB | ${mib(budgeted.peak)} MiB (${mib(budgeted.before)} MiB before; limit 1024 + 64 = ${mib(budgeted.limit)} MiB) |`,
+  );
+  memoryRuns.push({ ...budgeted, threads: 'default' });
   console.log(
     `| event-loop delay max, one synchronous decryptWallet | ${blocking.max.toFixed(0)} ms |`,
   );
@@ -190,7 +214,11 @@ async function throughput(document) {
     ['threads', 'operations/s', 'scaling vs 1 thread'], rows);
 }
 
-(process.argv[2] === '--memory' ? memoryChild(Number(process.argv[3]), Number(process.argv[4])) : main()).catch((error) => {
+const child = {
+  '--memory': () => memoryChild(Number(process.argv[3]), Number(process.argv[4])),
+  '--budget': () => budgetChild(Number(process.argv[3]), process.argv[4]),
+}[process.argv[2]];
+(child ?? main)().catch((error) => {
   console.error(error);
   process.exitCode = 1;
 });

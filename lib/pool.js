@@ -4,17 +4,20 @@
 // of a second) blocks neither the caller's event loop nor libuv's thread
 // pool, and needs no worker thread (which an Electron renderer cannot start).
 // The arguments are read into native memory once, on the calling thread.
+// A pool starts tasks while both the number running and the sum of their
+// working memory, known from their arguments before they start, stay within
+// its settings (native/boundary/task_pool.h).
 const os = require('node:os');
+const { inspect } = require('node:util');
 const { performance } = require('node:perf_hooks');
 const { loadSession } = require('./addon');
-const { optionsObject } = require('./arguments');
+const { codedError, optionsObject } = require('./arguments');
 const { OPERATIONS, positionalCount } = require('./operations');
 const { lockAfterMsOf, signerOf } = require('./signer');
 const { taskOptions, abortError } = require('./task-options');
 
-// Memory that one derivation of a standard document takes: 128 * r * N bytes
-// with N = 2^18 and r = 8.
-const DERIVATION_BYTES = 256 * 1024 * 1024;
+// The most threads a pool may have (native/boundary/task_exports.h).
+const MAX_THREADS = 4096;
 
 // The events of a task (native/boundary/task.h).
 const PROGRESS = 0;
@@ -26,28 +29,55 @@ const ABORTED = 3;
 const PROGRESS_INTERVAL_MS = 50;
 
 // Returns the default number of threads: as many as the machine can run in
-// parallel, but no more than half of the memory that is free (or the
-// process's memory limit, if that is lower) can give 256 MiB each; at least 1.
+// parallel. Memory is the budget's to limit.
 function defaultThreads() {
-  const cores = os.availableParallelism();
-  let memory = os.freemem();
-  // Without a limit this is 0, or a figure beyond any real memory.
-  const limit = process.constrainedMemory();
-  if (limit > 0) memory = Math.min(memory, limit);
-  const byMemory = Math.floor(memory / 2 / DERIVATION_BYTES);
-  return Math.max(1, Math.min(cores, byMemory));
+  return Math.min(MAX_THREADS, Math.max(1, os.availableParallelism()));
 }
 
-function checkThreads(threads) {
-  if (threads === undefined) return undefined;
-  if (!Number.isSafeInteger(threads) || threads < 1) {
-    const error = new RangeError(
-      `tolvane-vault: threads must be a positive integer, got ${String(threads)}`,
+// Returns the default memory budget in bytes: half of the physical memory,
+// or the process's memory limit where that is lower.
+function defaultMemory() {
+  const half = Math.floor(os.totalmem() / 2);
+  // Without a limit this is 0 (undefined before Node.js 22), or a figure
+  // beyond any real memory.
+  const limit = process.constrainedMemory();
+  return Math.max(1, limit > 0 ? Math.min(half, Math.floor(limit)) : half);
+}
+
+// The pool's settings, each an integer from 1 to its largest value; anything
+// else (a number out of range, a fraction, a value that is no number) is a
+// RangeError, before anything changes.
+const SETTINGS = Object.freeze({ threads: MAX_THREADS, memory: Number.MAX_SAFE_INTEGER });
+
+// Returns `value`, the setting `name`, if it is allowed; undefined stays.
+function checkSetting(name, value) {
+  if (value === undefined) return undefined;
+  const most = SETTINGS[name];
+  if (!Number.isSafeInteger(value) || value < 1 || value > most) {
+    throw codedError(
+      RangeError,
+      'ERR_OUT_OF_RANGE',
+      `tolvane-vault: ${name} must be an integer from 1 to ${most}, got ${inspect(value)}`,
     );
-    error.code = 'ERR_OUT_OF_RANGE';
-    throw error;
   }
-  return threads;
+  return value;
+}
+
+// The allowed settings of `options` (an object), each undefined if not given.
+function checkSettings(options) {
+  return {
+    threads: checkSetting('threads', options.threads),
+    memory: checkSetting('memory', options.memory),
+  };
+}
+
+// Throws what a caller's code threw again on its own, as an uncaught
+// exception, the way an event listener's would be, so that it never escapes
+// from a task's event, which comes from native code.
+function rethrowLater(error) {
+  process.nextTick(() => {
+    throw error;
+  });
 }
 
 // Rebuilds a task's failure as a plain Error with the operation's message
@@ -73,33 +103,38 @@ function report(onProgress, fraction) {
   try {
     onProgress(fraction);
   } catch (error) {
-    process.nextTick(() => {
-      throw error;
-    });
+    rethrowLater(error);
   }
 }
 
 // Creates a pool that runs at most `threads` tasks at a time (default: see
-// defaultThreads). Its threads start when tasks need them and are reused;
-// only pending tasks keep the process alive.
+// defaultThreads) whose working memory together stays within `memory` bytes
+// (default: see defaultMemory); a task that needs more than the whole budget
+// runs alone. Its threads start when tasks need them and are reused; only
+// pending tasks keep the process alive.
 function createPool(options = {}) {
   if (options === null || typeof options !== 'object') {
     throw new TypeError('tolvane-vault: createPool options must be an object');
   }
-  let threads = checkThreads(options.threads);
+  let { threads, memory } = checkSettings(options);
   let session = null; // the session module, loaded with the first task
   let tasks = null; // the native pool, made with the first task
   const pending = new Set(); // the promises of unsettled tasks
 
-  function limit() {
+  function threadLimit() {
     if (threads === undefined) threads = defaultThreads();
     return threads;
+  }
+
+  function memoryBudget() {
+    if (memory === undefined) memory = defaultMemory();
+    return memory;
   }
 
   function nativePool() {
     if (tasks === null) {
       session = loadSession();
-      tasks = session.createTaskPool(limit());
+      tasks = session.createTaskPool(threadLimit(), memoryBudget());
     }
     return tasks;
   }
@@ -122,7 +157,18 @@ function createPool(options = {}) {
       const pool = nativePool();
       let task;
       let lastProgress = -Infinity;
-      const onAbort = () => session.abortTask(task);
+      // The task exists once runTask returns; an abort while it reads the
+      // arguments (a toJSON that aborts) is caught up with after it.
+      const onAbort = () => {
+        if (task !== undefined) session.abortTask(pool, task);
+      };
+      const detach = () => {
+        try {
+          signal?.removeEventListener('abort', onAbort);
+        } catch (error) {
+          rethrowLater(error);
+        }
+      };
       const onEvent = (event, value, code) => {
         if (event === PROGRESS) {
           const now = performance.now();
@@ -131,7 +177,7 @@ function createPool(options = {}) {
           report(onProgress, value);
           return;
         }
-        signal?.removeEventListener('abort', onAbort);
+        detach();
         if (event === RESOLVED) {
           if (onProgress !== undefined) report(onProgress, 1);
           resolve(signs ? signerOf(session, value, lockAfterMs) : value);
@@ -143,13 +189,20 @@ function createPool(options = {}) {
           reject(poolClosedError());
         }
       };
+      // Listening first: a signal that cannot be listened to throws here,
+      // with nothing queued.
+      if (signal !== undefined && !signal.aborted) {
+        signal.addEventListener('abort', onAbort, { once: true });
+      }
       // Reads the arguments as the synchronous function does, and throws its
       // error for a refused one, before anything is queued.
-      task = session.runTask(pool, name, onEvent, onProgress !== undefined, ...native);
-      if (signal !== undefined) {
-        if (signal.aborted) onAbort();
-        else signal.addEventListener('abort', onAbort, { once: true });
+      try {
+        task = session.runTask(pool, name, onEvent, onProgress !== undefined, ...native);
+      } catch (error) {
+        detach();
+        throw error;
       }
+      if (signal?.aborted) onAbort();
     });
     pending.add(work);
     const forget = () => pending.delete(work);
@@ -173,17 +226,26 @@ function createPool(options = {}) {
   }
   const members = {
     get threads() {
-      return limit();
+      return threadLimit();
+    },
+    get memory() {
+      return memoryBudget();
     },
     configure(settings = {}) {
       if (settings === null || typeof settings !== 'object') {
         throw new TypeError('tolvane-vault: configure settings must be an object');
       }
-      if (settings.threads !== undefined) {
-        threads = checkThreads(settings.threads);
+      // Every setting is checked before any takes effect.
+      const checked = checkSettings(settings);
+      if (checked.threads !== undefined) {
+        threads = checked.threads;
         if (tasks !== null) session.setTaskThreads(tasks, threads);
       }
-      return { threads: limit() };
+      if (checked.memory !== undefined) {
+        memory = checked.memory;
+        if (tasks !== null) session.setTaskMemory(tasks, memory);
+      }
+      return { threads: threadLimit(), memory: memoryBudget() };
     },
     close() {
       if (tasks !== null) session.closeTaskPool(tasks);

@@ -8,6 +8,7 @@
 #include "operations/unlocked_wallet.h"
 #include "operations/v3_transfer.h"
 #include "operations/wallet.h"
+#include "operations/working_memory.h"
 
 namespace tolvane {
 
@@ -63,6 +64,26 @@ OperationOutcome run_export_keystore_v3(ArgumentStrings& a, DerivationMonitor* m
       export_keystore_v3(std::move(a[0]), std::move(a[1]), *kdf, std::move(a[3]), monitor));
 }
 
+uint64_t memory_none(const ArgumentStrings&) { return 0; }
+
+uint64_t memory_sealing(const ArgumentStrings&) { return sealing_memory(); }
+
+uint64_t memory_document(const ArgumentStrings& a) { return document_opening_memory(a[0].view()); }
+
+uint64_t memory_change_password(const ArgumentStrings& a) {
+  return change_password_memory(a[0].view());
+}
+
+uint64_t memory_import_keystore_v3(const ArgumentStrings& a) {
+  return import_keystore_v3_memory(a[0].view());
+}
+
+// An unknown kdf name fails before anything is derived.
+uint64_t memory_export_keystore_v3(const ArgumentStrings& a) {
+  const std::optional<V3Kdf> kdf = v3_kdf_named(a[2].view());
+  return kdf ? export_keystore_v3_memory(a[0].view(), *kdf) : 0;
+}
+
 constexpr Disclosure kSecret = Disclosure::kKindOnly;
 constexpr Disclosure kDocument = Disclosure::kFull;
 constexpr Module kWallet = Module::kWallet;
@@ -77,23 +98,23 @@ constexpr bool kNo = false;
 // clang-format off
 constexpr std::array<Operation, 9> kOperations = {{
     {"createWallet",     "create_wallet",      kWallet,  kFunction, kTask, 1,
-     {kSecret},                                run_create_wallet},
+     {kSecret},                                run_create_wallet,       memory_sealing},
     {"importWallet",     "import_wallet",      kWallet,  kFunction, kTask, 2,
-     {kSecret, kSecret},                       run_import_wallet},
+     {kSecret, kSecret},                       run_import_wallet,       memory_sealing},
     {"decryptWallet",    "decrypt_wallet",     kWallet,  kFunction, kTask, 2,
-     {kDocument, kSecret},                     run_decrypt_wallet},
+     {kDocument, kSecret},                     run_decrypt_wallet,      memory_document},
     {"hardenProcess",    "harden_process",     kWallet,  kFunction, kNo,   0,
-     {},                                       run_harden_process},
+     {},                                       run_harden_process,      memory_none},
     {"getWalletAddress", "get_wallet_address", kWallet,  kFunction, kTask, 1,
-     {kDocument},                              run_get_wallet_address},
+     {kDocument},                              run_get_wallet_address,  memory_none},
     {"changePassword",   "change_password",    kSession, kFunction, kTask, 3,
-     {kDocument, kSecret, kSecret},            run_change_password},
+     {kDocument, kSecret, kSecret},            run_change_password,     memory_change_password},
     {"importKeystoreV3", "import_keystore_v3", kSession, kFunction, kTask, 4,
-     {kDocument, kSecret, kSecret, kSecret},   run_import_keystore_v3},
+     {kDocument, kSecret, kSecret, kSecret},   run_import_keystore_v3,  memory_import_keystore_v3},
     {"exportKeystoreV3", "export_keystore_v3", kSession, kFunction, kTask, 4,
-     {kDocument, kSecret, kDocument, kSecret}, run_export_keystore_v3},
+     {kDocument, kSecret, kDocument, kSecret}, run_export_keystore_v3,  memory_export_keystore_v3},
     {"unlockWallet",     "unlock_wallet",      kSession, kNo,       kTask, 2,
-     {kDocument, kSecret},                     run_unlock_wallet},
+     {kDocument, kSecret},                     run_unlock_wallet,       memory_document},
 }};
 // clang-format on
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -22,6 +23,11 @@ enum class Module { kWallet, kSession };
 // then on). `monitor` (may be null) watches a derivation and may stop it.
 using OperationRunner = OperationOutcome (*)(ArgumentStrings& arguments,
                                              DerivationMonitor* monitor);
+
+// The bytes of working memory that an operation's run maps at the most with
+// `arguments` (operations/working_memory.h), read before it runs: a task
+// pool starts it when that fits its budget (boundary/task_pool.h).
+using OperationMemory = uint64_t (*)(const ArgumentStrings& arguments);
 
 // One operation.
 struct Operation {
@@ -44,6 +50,7 @@ struct Operation {
   // such an argument has the stack below its callback cleared after it runs.
   std::array<Disclosure, kMaxArguments> disclosure;
   OperationRunner run;
+  OperationMemory memory;
 };
 
 // Every operation: the wallet module's five in the order their properties are

@@ -21,8 +21,10 @@ namespace tolvane {
 enum Stop : int { kRuns = 0, kStopAborted = 1, kStopClosed = 2 };
 
 // One task. It runs its operation once on a pool thread, watching the
-// derivation (proceed) for a stop and for progress, and posts its events;
-// they are delivered on the JavaScript thread as onEvent(event, value, code):
+// derivation (proceed) for a stop and for progress, and posts its events (a
+// task stopped while queued runs, and finishes at once, on the thread that
+// took it out of the queue); they are delivered on the JavaScript thread as onEvent(event, value,
+// code):
 //   0 progress:  value the fraction done, in [0, 1) (only when
 //                wants_progress; at most every 50 ms)
 //   1 resolved:  value the result (a string, or a signer handle)
@@ -53,7 +55,7 @@ class Task final : public PoolJob, public DerivationMonitor {
   void deliver_progress(napi_env env, napi_value on_event);
   // Delivers the task's last event, on the JavaScript thread.
   void deliver_done(napi_env env, napi_value on_event);
-  // Posts one call, from the pool thread. After the host said it is closing
+  // Posts one call, from the thread that runs the task. After the host said it is closing
   // (the environment ends), nothing more is posted and nothing released.
   void post(void* call);
 
@@ -64,8 +66,8 @@ class Task final : public PoolJob, public DerivationMonitor {
   std::atomic<int> stop_{kRuns};
   std::atomic<double> fraction_{0};
   std::atomic<bool> progress_posted_{false};
-  std::chrono::steady_clock::time_point last_progress_{};  // pool thread only
-  bool channel_closed_ = false;                            // pool thread only
+  std::chrono::steady_clock::time_point last_progress_{};  // the running thread only
+  bool channel_closed_ = false;                            // the running thread only
 };
 
 // What a task handle and the thread-safe function each hold of a task.

@@ -54,20 +54,46 @@ std::optional<BoundaryError> fetch(napi_env env, napi_callback_info info,
   return std::nullopt;
 }
 
-std::optional<BoundaryError> read_threads(napi_env env, napi_value value, size_t* threads) {
-  double number = 0;
+// Reads the number `value` into *number; `what` names the argument and
+// `rule` the range it must be in.
+std::optional<BoundaryError> read_number(napi_env env, napi_value value, const char* what,
+                                         double low, double high, const char* rule,
+                                         double* number) {
   napi_valuetype type = napi_undefined;
   napi_status status = napi_typeof(env, value, &type);
   if (status != napi_ok) return BoundaryError(status, std::string());
   if (type != napi_number) {
-    return refusal("ERR_INVALID_ARG_TYPE", "The \"threads\" argument must be a number");
+    return refusal("ERR_INVALID_ARG_TYPE",
+                   std::string("The \"") + what + "\" argument must be a number");
   }
-  status = napi_get_value_double(env, value, &number);
+  status = napi_get_value_double(env, value, number);
   if (status != napi_ok) return BoundaryError(status, std::string());
-  if (!(number >= 1 && number <= 4096)) {
-    return refusal("ERR_INVALID_ARG_VALUE", "The \"threads\" argument must be from 1 to 4096");
+  if (!(*number >= low && *number <= high)) {
+    return refusal("ERR_INVALID_ARG_VALUE",
+                   std::string("The \"") + what + "\" argument must be " + rule);
+  }
+  return std::nullopt;
+}
+
+std::optional<BoundaryError> read_threads(napi_env env, napi_value value, size_t* threads) {
+  double number = 0;
+  if (auto failure =
+          read_number(env, value, "threads", 1, kMaxTaskThreads, "from 1 to 4096", &number)) {
+    return failure;
   }
   *threads = static_cast<size_t>(number);
+  return std::nullopt;
+}
+
+// The budget in bytes, at most 2^53 - 1 (the largest integer that a number
+// holds exactly).
+std::optional<BoundaryError> read_memory(napi_env env, napi_value value, uint64_t* memory) {
+  double number = 0;
+  if (auto failure = read_number(env, value, "memory", 1, 9007199254740991.0,
+                                 "from 1 to 9007199254740991", &number)) {
+    return failure;
+  }
+  *memory = static_cast<uint64_t>(number);
   return std::nullopt;
 }
 
@@ -102,13 +128,15 @@ napi_value answer(napi_env env, Body body) {
 
 napi_value create_task_pool(napi_env env, napi_callback_info info) noexcept {
   return answer(env, [&](napi_value* result) -> std::optional<BoundaryError> {
-    std::array<napi_value, 1> values{};
+    std::array<napi_value, 2> values{};
     size_t threads = 0;
+    uint64_t memory = 0;
     if (auto failure = fetch(env, info, &values)) return failure;
     if (auto failure = read_threads(env, values[0], &threads)) return failure;
+    if (auto failure = read_memory(env, values[1], &memory)) return failure;
     napi_status status = napi_create_object(env, result);
     if (status != napi_ok) return BoundaryError(status, "Failed to create the task pool handle");
-    auto* state = new PoolState{std::make_unique<TaskPool>(threads)};
+    auto* state = new PoolState{std::make_unique<TaskPool>(threads, memory)};
     status = napi_add_env_cleanup_hook(env, end_pool, state);
     if (status != napi_ok) {
       delete state;
@@ -127,6 +155,19 @@ napi_value set_task_threads(napi_env env, napi_callback_info info) noexcept {
     if (auto failure = own_pool(env, values[0], &state)) return failure;
     if (auto failure = read_threads(env, values[1], &threads)) return failure;
     state->pool->set_threads(threads);
+    return std::nullopt;
+  });
+}
+
+napi_value set_task_memory(napi_env env, napi_callback_info info) noexcept {
+  return answer(env, [&](napi_value*) -> std::optional<BoundaryError> {
+    std::array<napi_value, 2> values{};
+    PoolState* state = nullptr;
+    uint64_t memory = 0;
+    if (auto failure = fetch(env, info, &values)) return failure;
+    if (auto failure = own_pool(env, values[0], &state)) return failure;
+    if (auto failure = read_memory(env, values[1], &memory)) return failure;
+    state->pool->set_memory(memory);
     return std::nullopt;
   });
 }
@@ -170,6 +211,8 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
       return failure;
     }
 
+    // Read here, on the calling thread, from the same texts the task reads.
+    const uint64_t memory = operation->memory(arguments);
     auto task = std::make_shared<Task>(operation->run, std::move(arguments), wants_progress);
     napi_value resource_name = nullptr;
     status = napi_create_string_utf8(env, operation->js_name, NAPI_AUTO_LENGTH, &resource_name);
@@ -182,7 +225,7 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
       delete context;
       return BoundaryError(status, "Failed to create the task's event channel");
     }
-    if (!state->pool->submit(task)) {
+    if (!state->pool->submit(task, memory)) {
       napi_release_threadsafe_function(task->events, napi_tsfn_abort);
       return BoundaryError(napi_generic_failure, "Failed to start a thread for the task");
     }
@@ -195,14 +238,21 @@ napi_value run_task(napi_env env, napi_callback_info info) noexcept {
 
 napi_value abort_task(napi_env env, napi_callback_info info) noexcept {
   return answer(env, [&](napi_value*) -> std::optional<BoundaryError> {
-    std::array<napi_value, 1> values{};
+    std::array<napi_value, 2> values{};
+    PoolState* state = nullptr;
     void* data = nullptr;
     if (auto failure = fetch(env, info, &values)) return failure;
-    if (auto failure = handle_data(env, values[0], kTaskHandle, &data)) return failure;
+    if (auto failure = own_pool(env, values[0], &state)) return failure;
+    if (auto failure = handle_data(env, values[1], kTaskHandle, &data)) return failure;
     if (data == nullptr) {
       return refusal("ERR_INVALID_ARG_TYPE", "The \"task\" argument must be a task of this module");
     }
-    if (TaskRef task = static_cast<std::weak_ptr<Task>*>(data)->lock()) task->stop(kStopAborted);
+    TaskRef task = static_cast<std::weak_ptr<Task>*>(data)->lock();
+    if (task == nullptr) return std::nullopt;  // its last event was delivered
+    task->stop(kStopAborted);
+    // A queued task ends now, not when its turn comes: stopped, it finishes
+    // at once, here.
+    if (state->pool->withdraw(task.get())) task->run();
     return std::nullopt;
   });
 }
@@ -220,9 +270,10 @@ napi_value close_task_pool(napi_env env, napi_callback_info info) noexcept {
 
 }  // namespace
 
-constexpr std::array<CallbackEntry, 5> kTaskExports = {{
+constexpr std::array<CallbackEntry, 6> kTaskExports = {{
     {"createTaskPool", "create_task_pool", create_task_pool},
     {"setTaskThreads", "set_task_threads", set_task_threads},
+    {"setTaskMemory", "set_task_memory", set_task_memory},
     {"runTask", "run_task", run_task},
     {"abortTask", "abort_task", abort_task},
     {"closeTaskPool", "close_task_pool", close_task_pool},

@@ -29,6 +29,14 @@ constexpr bool scrypt_params_valid(unsigned log2_n, uint32_t r, uint32_t p, size
 // in constant expressions.
 constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p);
 
+// Returns the bytes of working memory that scrypt maps for a parameter set
+// that scrypt_within_limits accepted: the working array and the mixing
+// buffer with its scratch, 128 * r * (2^log2_n + p + 2), at most 1 GiB and
+// 16 MiB and 2 KiB. Known before the derivation starts, so that a caller can
+// budget its memory; 0 for a set outside the caps, which is never derived.
+// Pure, and usable in constant expressions.
+constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p);
+
 // Derives scrypt(password, salt, N = 2^log2_n, r, p) into `out`.
 //
 // Fails, writing nothing to `out`, with
@@ -79,6 +87,12 @@ constexpr bool scrypt_within_limits(unsigned log2_n, uint32_t r, uint32_t p) {
   // Each product is compared by dividing the cap, so none can wrap.
   return uint64_t{r} <= kMaxWorkingArray / 128 / n && rp <= kMaxMixingBuffer / 128 &&
          rp <= kMaxWork / n;
+}
+
+constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p) {
+  if (!scrypt_within_limits(log2_n, r, p)) return 0;
+  // Within the caps every term is below 2^31, so nothing wraps.
+  return 128 * uint64_t{r} * ((uint64_t{1} << log2_n) + p + 2);
 }
 
 #ifdef TOLVANE_TEST_HOOKS

@@ -87,4 +87,11 @@ Result<SecretBytes> open_keystore(const Keystore& record, std::string_view passw
   return SecretBytes::adopt(std::move(joined), plaintext_length);
 }
 
+uint64_t open_keystore_memory(const Keystore& record) {
+  const KdfParams& kdf = record.crypto.kdfparams;
+  const unsigned log2_n = log2_cost(kdf.n);
+  if (!scrypt_params_valid(log2_n, kdf.r, kdf.p, kdf.dklen)) return 0;
+  return scrypt_working_memory(log2_n, kdf.r, kdf.p);
+}
+
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 // Opening the sealed private key of a keystore record.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/result.h"
@@ -35,5 +36,12 @@ namespace tolvane {
 // `monitor` (may be null) watches the derivation (crypto/scrypt.h).
 Result<SecretBytes> open_keystore(const Keystore& record, std::string_view password,
                                   DerivationMonitor* monitor = nullptr);
+
+// Returns the bytes of working memory that open_keystore maps to derive the
+// record's key (crypto/scrypt.h: scrypt_working_memory), or 0 when its
+// parameters are refused, so that it fails before deriving. At least what it
+// maps: a record whose salt is refused first is counted as if it derived.
+// Reads nothing secret.
+uint64_t open_keystore_memory(const Keystore& record);
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
+#include "crypto/scrypt.h"
 #include "secrets/secret_bytes.h"
 
 namespace tolvane {
@@ -24,6 +25,9 @@ inline constexpr uint32_t kSealR = 8;
 inline constexpr uint32_t kSealP = 1;
 inline constexpr size_t kSealKeyLength = 32;
 inline constexpr uint8_t kSealVersion = 3;
+// The bytes of working memory that one sealing derivation maps
+// (crypto/scrypt.h: scrypt_working_memory).
+inline constexpr uint64_t kSealMemory = scrypt_working_memory(kSealLog2N, kSealR, kSealP);
 
 // Returns the keystore document text that seals `private_key` under the UTF-8
 // bytes of `password`, or one of the failures

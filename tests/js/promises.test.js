@@ -139,7 +139,7 @@ test('pool size: default rule, explicit, reconfigured, validated', async () => {
     assert.strictEqual(pool.threads, 2);
     const keys = await Promise.all(Array.from({ length: 5 }, () => pool.decryptWallet(DOCUMENT_TEXT, 'pw')));
     assert.deepStrictEqual(new Set(keys), new Set([`0x${KEY}`]));
-    assert.deepStrictEqual(pool.configure({ threads: 1 }), { threads: 1 });
+    assert.strictEqual(pool.configure({ threads: 1 }).threads, 1);
     assert.strictEqual(await pool.getWalletAddress(DOCUMENT_TEXT), ADDRESS);
     for (const threads of [0, -1, 1.5, '2', NaN]) {
       assert.throws(() => pool.configure({ threads }), {

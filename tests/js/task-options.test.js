@@ -103,6 +103,60 @@ test('options of the wrong type are refused before any work', async () => {
   assert.strictEqual(range.code, 'ERR_OUT_OF_RANGE');
 });
 
+test('a signal that only looks like one is refused before anything is queued', () => {
+  // In a child, which must print only the refusals: a queued task would run
+  // on (its progress printed) and its last event would throw from native
+  // code when it stops listening to the signal.
+  const script = `
+    const { promises } = require(${JSON.stringify(root)});
+    process.on('warning', (warning) => console.log('warning', warning.code));
+    const lookalikes = [
+      { aborted: false },
+      { aborted: false, addEventListener() {}, removeEventListener() {} },
+      Object.create(AbortSignal.prototype),
+    ];
+    (async () => {
+      for (const signal of lookalikes) {
+        const options = { signal, onProgress: () => console.log('progress') };
+        const error = await promises.decryptWallet(process.env.DOC, 'pw', options).catch((e) => e);
+        console.log(error.name, error.code);
+      }
+    })();`;
+  const run = spawnSync(process.execPath, ['-e', script], {
+    encoding: 'utf8',
+    timeout: 60_000,
+    env: { ...process.env, DOC: standard },
+  });
+  assert.strictEqual(run.stderr, '');
+  assert.strictEqual(run.stdout, 'TypeError ERR_INVALID_ARG_TYPE\n'.repeat(3));
+  assert.strictEqual(run.status, 0);
+});
+
+test("a signal's own failure never escapes from a task's event", () => {
+  // A signal of another realm is known by its tag and members; one whose
+  // removeEventListener throws still settles its task, and the throw comes
+  // as an uncaught exception of its own, not from inside a native callback.
+  const script = `
+    const { promises } = require(${JSON.stringify(root)});
+    process.on('warning', (warning) => console.log('warning', warning.code));
+    process.on('uncaughtException', (error) => console.log('uncaught', error.message));
+    const signal = {
+      [Symbol.toStringTag]: 'AbortSignal',
+      aborted: false,
+      addEventListener() {},
+      removeEventListener() { throw new Error('from the signal'); },
+    };
+    promises.getWalletAddress(process.env.DOC, { signal }).then((address) => console.log(address));`;
+  const run = spawnSync(process.execPath, ['-e', script], {
+    encoding: 'utf8',
+    timeout: 60_000,
+    env: { ...process.env, DOC: DOCUMENT_TEXT },
+  });
+  assert.strictEqual(run.stderr, '');
+  assert.deepStrictEqual(run.stdout.trim().split('\n').sort(), [ADDRESS, 'uncaught from the signal'].sort());
+  assert.strictEqual(run.status, 0);
+});
+
 test('promises.unlockWallet resolves to a Signer like the synchronous one', async () => {
   const digest = '11'.repeat(32);
   const signer = await promises.unlockWallet(DOCUMENT_TEXT, 'pw', { lockAfterMs: 60_000 });

@@ -37,9 +37,11 @@ OperationOutcome run_refuse(ArgumentStrings&, DerivationMonitor*) {
   return tolvane::fail("refused by the table");
 }
 
+uint64_t no_memory(const ArgumentStrings&) { return 0; }
+
 // Rows of another module, and one that is no function, are left out.
 constexpr Operation kSecondTable[] = {
-    {"elsewhere", "elsewhere", Module::kWallet, true, true, 0, {}, run_refuse},
+    {"elsewhere", "elsewhere", Module::kWallet, true, true, 0, {}, run_refuse, no_memory},
     {"join",
      "join_texts",
      Module::kSession,
@@ -47,8 +49,9 @@ constexpr Operation kSecondTable[] = {
      true,
      2,
      {Disclosure::kFull, Disclosure::kKindOnly},
-     run_join},
-    {"taskOnly", "task_only", Module::kSession, false, true, 0, {}, run_refuse},
+     run_join,
+     no_memory},
+    {"taskOnly", "task_only", Module::kSession, false, true, 0, {}, run_refuse, no_memory},
     {"refuse",
      "refuse_always",
      Module::kSession,
@@ -56,7 +59,8 @@ constexpr Operation kSecondTable[] = {
      false,
      0,
      {Disclosure::kKindOnly, Disclosure::kKindOnly},
-     run_refuse},
+     run_refuse,
+     no_memory},
 };
 
 // An entry that makes its calls itself (as the signer's do, whose arguments

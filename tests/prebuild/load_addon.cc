@@ -46,9 +46,9 @@ constexpr const char kAuthenticationFailed[] = "decrypt failed: authentication f
 const std::vector<std::string> kWalletExports = {"createWallet", "importWallet", "decryptWallet",
                                                  "hardenProcess", "getWalletAddress"};
 const std::vector<std::string> kSessionExports = {
-    "changePassword", "importKeystoreV3", "exportKeystoreV3", "unlockSigner",
-    "signDigest",     "signMessage",      "lockSigner",       "createTaskPool",
-    "setTaskThreads", "runTask",          "abortTask",        "closeTaskPool"};
+    "changePassword", "importKeystoreV3", "exportKeystoreV3", "unlockSigner",   "signDigest",
+    "signMessage",    "lockSigner",       "createTaskPool",   "setTaskThreads", "setTaskMemory",
+    "runTask",        "abortTask",        "closeTaskPool"};
 
 bool is_lower_hex(const std::string& text, size_t digits) {
   if (text.size() != digits + 2 || text.compare(0, 2, "0x") != 0) return false;

@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "crypto/pbkdf2_sha256.h"
+#include "crypto/scrypt.h"
 #include "keystore/derived_key.h"
 #include "platform/wipe.h"
 
@@ -27,6 +28,11 @@ Result<SecretBytes> derive_v3_key(std::string_view password, const V3Derivation&
     return std::move(derived).take_failure();
   }
   return SecretBytes::copy_of(working);  // wipes `working`
+}
+
+uint64_t derive_v3_key_memory(const V3Derivation& derivation) {
+  if (derivation.kdf != V3Kdf::kScrypt) return 0;
+  return scrypt_working_memory(derivation.log2_n, derivation.r, derivation.p);
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 // half.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/result.h"
@@ -19,5 +20,10 @@ namespace tolvane {
 // "pbkdf2 failed: aborted" (`monitor`, may be null, stopped it).
 Result<SecretBytes> derive_v3_key(std::string_view password, const V3Derivation& derivation,
                                   DerivationMonitor* monitor = nullptr);
+
+// Returns the bytes of working memory that derive_v3_key maps for
+// `derivation`: scrypt's (crypto/scrypt.h: scrypt_working_memory), or 0 for
+// PBKDF2, which needs a few hundred bytes of its own.
+uint64_t derive_v3_key_memory(const V3Derivation& derivation);
 
 }  // namespace tolvane

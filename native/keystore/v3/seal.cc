@@ -64,4 +64,8 @@ Result<std::string> seal_v3_keystore(std::span<const uint8_t, kV3PrivateKeyLengt
   return v3_keystore_to_json(fields);
 }
 
+uint64_t seal_v3_keystore_memory(V3Kdf kdf) {
+  return kdf == V3Kdf::kScrypt ? scrypt_working_memory(kV3SealLog2N, kV3SealR, kV3SealP) : 0;
+}
+
 }  // namespace tolvane

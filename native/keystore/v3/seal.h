@@ -31,4 +31,8 @@ inline constexpr uint32_t kV3SealR = 8;
 inline constexpr uint32_t kV3SealP = 1;
 inline constexpr uint32_t kV3SealPbkdf2Iterations = 262144;
 
+// Returns the bytes of working memory that seal_v3_keystore maps with `kdf`:
+// scrypt's at the parameters above, or 0 for PBKDF2.
+uint64_t seal_v3_keystore_memory(V3Kdf kdf);
+
 }  // namespace tolvane
