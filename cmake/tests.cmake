@@ -60,7 +60,8 @@ set(tolvane_tests_slow
     "WrittenBytesUnderFixedDraw.*"
     "V3Operations.ImportTriesTheNormalizedPasswordWhenTheGivenOneFails"
     "DoubleText.ShortestDigitsAgreeWithToChars"
-    "*.MatchesLargeKnownAnswer/*")
+    "*.MatchesLargeKnownAnswer/*"
+    "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps")
 set(tolvane_tests_needs-address-space
     "*.LengthLimits/*"
     "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")

@@ -17,21 +17,25 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "crypto/scrypt.h"
 
 namespace {
 
-using tolvane::testing_hooks::ScryptCore;
+using tolvane::ScryptCore;
 
 struct NamedCore {
   const char* name;
-  ScryptCore core;
+  std::optional<ScryptCore> core;  // nullopt: the process's own choice
 };
 
-const NamedCore kCores[] = {
-    {"auto", ScryptCore::kAuto}, {"portable", ScryptCore::kPortable}, {"sse2", ScryptCore::kSse2}};
+const NamedCore kCores[] = {{"auto", std::nullopt},
+                            {"avx512", ScryptCore::kAvx512},
+                            {"scalar", ScryptCore::kScalar},
+                            {"sse2", ScryptCore::kSse2},
+                            {"portable", ScryptCore::kPortable}};
 
 constexpr uint32_t kR = 8;
 constexpr uint32_t kP = 1;
