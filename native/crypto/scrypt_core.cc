@@ -24,15 +24,15 @@ constexpr CoreEntry kCores[] = {
     {ScryptCore::kPortable, "portable"},
 };
 
-// The calibration's ROMix: r = 8 as in every document, N = 64, so that the
-// 64 KiB array stays in the L2 cache and the times are the cores' own, and
-// one run is about 2048 Salsa20/8 blocks (some 100 microseconds).
+// The calibration's ROMix: r = 8 as in every document, N = 32, so that the
+// 32 KiB array stays in the L2 cache and the times are the cores' own, and
+// one run is 1024 Salsa20/8 blocks (40 to 80 microseconds).
 constexpr uint32_t kCalibrationR = 8;
-constexpr unsigned kCalibrationLog2N = 6;
+constexpr unsigned kCalibrationLog2N = 5;
 constexpr size_t kCalibrationBlock = 128 * kCalibrationR;
 // Rounds that each time every core once, in turn; the fastest round of each
 // core counts, so that an interruption spoils one round and not the choice.
-constexpr int kCalibrationRounds = 7;
+constexpr int kCalibrationRounds = 5;
 // A core within this fraction of the fastest counts as fast as it, and the
 // one first in kCores among those wins: two cores that run alike on a CPU
 // then give the same choice run after run.
