@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "crypto/scrypt.h"

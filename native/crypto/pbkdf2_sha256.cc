@@ -29,8 +29,7 @@ class WorkMeter {
     done_ += blocks;
     if (monitor_ == nullptr || done_ < next_) return true;
     next_ = done_ + kAskInterval;
-    return monitor_->proceed(done_ >= total_ ? kLastFraction
-                                             : static_cast<double>(done_) / total_);
+    return monitor_->proceed(done_ >= total_ ? kLastFraction : static_cast<double>(done_) / total_);
   }
 
  private:

@@ -70,6 +70,8 @@ class StageMonitor final : public DerivationMonitor {
 // the unit of the progress fractions: roughly what BearSSL's SHA-256 costs
 // against one Salsa20/8 core.
 constexpr double kShaBlockWeight = 4.0;
+// The weight of faulting in 64 bytes of memory ahead of use, in the same unit.
+constexpr double kPageInWeight = 0.25;
 
 }  // namespace
 
@@ -103,6 +105,37 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     scrypt_array_unmap(*region);
     return out_of_memory();
   }
+  // The stages share the monitor's fractions by their work: faulting in the
+  // memory (when done ahead), the first PBKDF2 stage, ROMix and the last
+  // PBKDF2 stage. A PBKDF2 stage over a mixing buffer of r * p = 2^17 blocks
+  // runs for a quarter of a second, and faulting in a gigabyte that the host
+  // took back for seconds, so every stage is watched.
+  const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
+  const double page_in_work =
+      kPageInWeight * static_cast<double>(region->mapped_size + buffers->mapped_size) / 64;
+  const double expand_work =
+      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(salt.size(), 1, *mixing_size));
+  const double mix_work = static_cast<double>(lane_steps) * 2 * r * p;
+  const double condense_work =
+      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(*mixing_size, 1, out.size()));
+  const double all_work = page_in_work + expand_work + mix_work + condense_work;
+  const double region_share = page_in_work / all_work * static_cast<double>(region->mapped_size) /
+                              static_cast<double>(region->mapped_size + buffers->mapped_size);
+  double start = 0;
+  const auto stage = [&](double share) {
+    const StageMonitor next(monitor, start, share);
+    start += share;
+    return next;
+  };
+  StageMonitor page_in_region = stage(region_share);
+  StageMonitor page_in_buffers = stage(page_in_work / all_work - region_share);
+  StageMonitor expand = stage(expand_work / all_work);
+  StageMonitor mix = stage(mix_work / all_work);
+  StageMonitor condense = stage(condense_work / all_work);
+  const auto watched = [monitor](StageMonitor& part) -> DerivationMonitor* {
+    return monitor != nullptr ? &part : nullptr;
+  };
+
   // The working array is faulted in ahead only for a derivation that runs
   // alone: each piece holds the process's memory-map lock, so concurrent
   // derivations, whose own mapping and unmapping must wait for it, would
@@ -110,8 +143,9 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   // against 1.1 to 1.5 when each faults its pages in as it goes). The
   // buffers are always faulted in: every page of them is written anyway, and
   // a derivation stopped early then wipes memory that is already there.
-  ArrayFill filled = region->alone ? scrypt_array_fill(*region, monitor) : ArrayFill::kFilled;
-  if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, monitor);
+  ArrayFill filled =
+      region->alone ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
+  if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, watched(page_in_buffers));
   if (filled != ArrayFill::kFilled) {
     scrypt_array_unmap(*buffers);
     scrypt_array_unmap(*region);
@@ -123,32 +157,17 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   uint8_t* mixing = buffer;
   auto* scratch = reinterpret_cast<uint32_t*>(buffer + *mixing_size);
 
-  // The three stages share the monitor's fractions by their work: a
-  // PBKDF2 stage over a mixing buffer of r * p = 2^17 blocks runs for a
-  // quarter of a second, so it is watched as well as ROMix.
-  const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
-  const double expand_work =
-      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(salt.size(), 1, *mixing_size));
-  const double mix_work = static_cast<double>(lane_steps) * 2 * r * p;
-  const double condense_work =
-      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(*mixing_size, 1, out.size()));
-  const double all_work = expand_work + mix_work + condense_work;
-  StageMonitor expand(monitor, 0, expand_work / all_work);
-  StageMonitor mix(monitor, expand_work / all_work, mix_work / all_work);
-  StageMonitor condense(monitor, (expand_work + mix_work) / all_work, condense_work / all_work);
-
-  bool completed = pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size),
-                                 monitor != nullptr ? &expand : nullptr)
-                       .ok();
-  RomixWatch watch{monitor != nullptr ? &mix : nullptr, 0, lane_steps * p,
-                   monitor_interval_mask(2 * uint64_t{r})};
+  bool completed =
+      pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size), watched(expand))
+          .ok();
+  RomixWatch watch{watched(mix), 0, lane_steps * p, monitor_interval_mask(2 * uint64_t{r})};
   for (uint32_t lane = 0; lane < p && completed; ++lane) {
     watch.before = lane * lane_steps;
     completed = romix.value()(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
   if (completed) {
     completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
-                              monitor != nullptr ? &condense : nullptr)
+                              watched(condense))
                     .ok();
   }
 

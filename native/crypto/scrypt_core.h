@@ -36,9 +36,9 @@ struct ScryptCoreTime {
 // What decided the process's core.
 struct ScryptCoreChoice {
   ScryptCore core;
-  bool forced;                         // by TOLVANE_SCRYPT_CORE
-  std::vector<ScryptCoreTime> timed;   // the calibration's times; empty when forced
-  double calibration_us;               // what the calibration cost in all
+  bool forced;                        // by TOLVANE_SCRYPT_CORE
+  std::vector<ScryptCoreTime> timed;  // the calibration's times; empty when forced
+  double calibration_us;              // what the calibration cost in all
 };
 
 // Returns the core of this process, choosing it at the first call (thread

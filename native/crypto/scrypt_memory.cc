@@ -110,7 +110,8 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
   constexpr size_t kPiece = kHugePageSize;
   auto* base = static_cast<uint8_t*>(array.mapping);
   for (size_t at = 0; at < array.mapped_size; at += kPiece) {
-    if (monitor != nullptr && !monitor->proceed(0.0)) return ArrayFill::kStopped;
+    const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
+    if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
     const size_t piece = std::min(kPiece, array.mapped_size - at);
     if (madvise(base + at, piece, MADV_POPULATE_WRITE) != 0) {
       if (errno == ENOMEM) return ArrayFill::kOutOfMemory;

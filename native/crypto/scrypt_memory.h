@@ -29,11 +29,11 @@ std::optional<ScryptArray> scrypt_array_map(size_t size);
 
 // Faults the pages of `array` in ahead of use, which costs less than a fault
 // at a time on first use, in pieces of a few milliseconds with `monitor` (may
-// be null) asked between them with fraction 0. Returns kFilled (also where
-// the system cannot fault pages in ahead, or the region was already faulted
-// in when mapped), kOutOfMemory if the system has not the memory to back the
-// region, or kStopped if the monitor said stop. The array stays mapped
-// either way.
+// be null) asked between them with the fraction of the region done. Returns
+// kFilled (also where the system cannot fault pages in ahead, or the region
+// was already faulted in when mapped), kOutOfMemory if the system has not the
+// memory to back the region, or kStopped if the monitor said stop. The array
+// stays mapped either way.
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor);
 
 // Returns a region from scrypt_array_map to the operating system. The caller

@@ -1,9 +1,8 @@
 // scryptROMix in portable C++. Blocks are held as 32-bit words in the
 // standard Salsa20 order; bytes are converted at the edges only.
 
-#include "crypto/scrypt_romix.h"
-
 #include "crypto/declassify.h"
+#include "crypto/scrypt_romix.h"
 
 namespace tolvane {
 namespace {

@@ -134,8 +134,8 @@ TOLVANE_ALWAYS_INLINE bool romix(uint8_t* block, uint32_t r, unsigned log2_n, ui
 
 // The BMI2 build: `romix` inlined into a function compiled for BMI2.
 __attribute__((target("bmi2"))) bool romix_bmi2(uint8_t* block, uint32_t r, unsigned log2_n,
-                                                 uint32_t* v, uint32_t* scratch,
-                                                 const RomixWatch& watch) {
+                                                uint32_t* v, uint32_t* scratch,
+                                                const RomixWatch& watch) {
   return romix(block, r, log2_n, v, scratch, watch);
 }
 

@@ -279,8 +279,8 @@ void check_scrypt() {
   std::array<uint8_t, 24> password{};
   for (size_t i = 0; i < password.size(); ++i) password[i] = static_cast<uint8_t>(0x31 + i * 5);
   for (const tolvane::ScryptCore core : kCores) {
-    const std::string label = std::string("scrypt: PBKDF2 and ROMix, ") +
-                              tolvane::scrypt_core_name(core) + " core";
+    const std::string label =
+        std::string("scrypt: PBKDF2 and ROMix, ") + tolvane::scrypt_core_name(core) + " core";
     if (!tolvane::testing_hooks::scrypt_force_core(core)) {
       std::printf("ctime: %-52s not available here, not checked\n", label.c_str());
       continue;

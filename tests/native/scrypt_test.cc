@@ -258,12 +258,11 @@ TEST_P(ScryptCoreTest, MonitorSeesProgressAndCanStop) {
   RecordingMonitor monitor;
   ASSERT_TRUE(scrypt(bytes(pw), bytes(salt), 12, 8, 3, watched, &monitor));
   EXPECT_EQ(watched, plain);
-  // At 0 while the 4 MiB array is faulted in, then 3 lanes of 2 * 4096
-  // block mixes, asked every 1024 of them.
-  const size_t filling = std::count(monitor.seen.begin(), monitor.seen.end(), 0.0);
-  EXPECT_GE(filling, 1u);
-  ASSERT_EQ(monitor.seen.size(), filling + 3u * 8);
-  for (size_t i = filling + 1; i < monitor.seen.size(); ++i) {
+  // 3 lanes of 2 * 4096 block mixes, asked every 1024 of them, after once
+  // per piece where the 4 MiB array is faulted in ahead (Linux).
+  ASSERT_GE(monitor.seen.size(), 3u * 8);
+  ASSERT_LE(monitor.seen.size(), 3u * 8 + 2);
+  for (size_t i = 1; i < monitor.seen.size(); ++i) {
     EXPECT_LT(monitor.seen[i - 1], monitor.seen[i]);
   }
   EXPECT_LT(monitor.seen.back(), 1.0);
@@ -305,8 +304,8 @@ TEST(ScryptMonitor, IsAskedThroughEveryStageAndLane) {
       widest = std::max(widest, monitor.seen[i] - monitor.seen[i - 1]);
     }
     widest = std::max(widest, 1.0 - monitor.seen.back());
-    EXPECT_LT(widest, 0.06) << "log2_n " << shape.log2_n << " r " << shape.r << " p "
-                            << shape.p << ", asked " << monitor.seen.size() << " times";
+    EXPECT_LT(widest, 0.06) << "log2_n " << shape.log2_n << " r " << shape.r << " p " << shape.p
+                            << ", asked " << monitor.seen.size() << " times";
   }
 }
 
@@ -342,9 +341,8 @@ TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
     uint32_t r;
     uint32_t p;
   };
-  const Corner kCorners[] = {{9, 1, 1u << 17}, {1, 1, 1u << 17},  {1, 1u << 17, 1},
-                             {7, 1u << 16, 1}, {9, 1u << 14, 8}, {20, 8, 1},
-                             {23, 1, 8}};
+  const Corner kCorners[] = {{9, 1, 1u << 17}, {1, 1, 1u << 17}, {1, 1u << 17, 1}, {7, 1u << 16, 1},
+                             {9, 1u << 14, 8}, {20, 8, 1},       {23, 1, 8}};
   const auto pw = as_bytes("pw");
   for (const Corner& c : kCorners) {
     ASSERT_TRUE(scrypt_within_limits(c.log2_n, c.r, c.p));
