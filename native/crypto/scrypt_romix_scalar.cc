@@ -8,10 +8,13 @@
 //
 // Spilling: x86-64 has 15 usable general registers, and the state alone is
 // 16, plus a temporary per chain. The input of each Salsa20/8 (the block
-// XOR the previous result) is stored straight into the output block, which
-// is where the final addition reads it from, so it takes no register; what
-// else does not fit the compiler spills to the stack, where AMD's recent
-// cores forward a store to its reload almost for free (memory renaming).
+// XOR the previous result), needed again for the final addition, is kept in
+// a local array on the stack, and whatever of the state does not fit the
+// compiler spills there too; AMD's recent cores forward a store to its
+// reload almost for free (memory renaming). Storing that input into the
+// output block instead, to be added to in place, measured 10 % slower for a
+// whole derivation (504 against 457 ms): the first ROMix phase then writes
+// each new block of the working array twice.
 //
 // Two builds of the same code: baseline x86-64 (rol, with a copy first) and
 // BMI2, where rorx rotates into a fresh register in one instruction.
@@ -34,19 +37,19 @@ constexpr size_t kWordsPerSalsaBlock = 16;
 TOLVANE_ALWAYS_INLINE uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // out = Salsa20/8(prev XOR in XOR mask), the mask absent when kMasked is
-// false. `out` may not overlap the inputs.
+// false. `out` may not overlap the inputs; it is written once.
 template <bool kMasked>
 TOLVANE_ALWAYS_INLINE void salsa20_8_xor(const uint32_t* prev, const uint32_t* in,
                                          const uint32_t* mask, uint32_t* out) {
+  uint32_t s[kWordsPerSalsaBlock];
   for (size_t k = 0; k < kWordsPerSalsaBlock; ++k) {
-    uint32_t w = prev[k] ^ in[k];
-    if constexpr (kMasked) w ^= mask[k];
-    out[k] = w;
+    s[k] = prev[k] ^ in[k];
+    if constexpr (kMasked) s[k] ^= mask[k];
   }
-  uint32_t x0 = out[0], x1 = out[1], x2 = out[2], x3 = out[3];
-  uint32_t x4 = out[4], x5 = out[5], x6 = out[6], x7 = out[7];
-  uint32_t x8 = out[8], x9 = out[9], x10 = out[10], x11 = out[11];
-  uint32_t x12 = out[12], x13 = out[13], x14 = out[14], x15 = out[15];
+  uint32_t x0 = s[0], x1 = s[1], x2 = s[2], x3 = s[3];
+  uint32_t x4 = s[4], x5 = s[5], x6 = s[6], x7 = s[7];
+  uint32_t x8 = s[8], x9 = s[9], x10 = s[10], x11 = s[11];
+  uint32_t x12 = s[12], x13 = s[13], x14 = s[14], x15 = s[15];
   for (int double_round = 0; double_round < 4; ++double_round) {
     // clang-format off
     // Columns: quarter-rounds (0 4 8 12), (5 9 13 1), (10 14 2 6), (15 3 7 11).
@@ -62,10 +65,10 @@ TOLVANE_ALWAYS_INLINE void salsa20_8_xor(const uint32_t* prev, const uint32_t* i
     // clang-format on
   }
   // clang-format off
-  out[0] += x0;   out[1] += x1;   out[2] += x2;   out[3] += x3;
-  out[4] += x4;   out[5] += x5;   out[6] += x6;   out[7] += x7;
-  out[8] += x8;   out[9] += x9;   out[10] += x10; out[11] += x11;
-  out[12] += x12; out[13] += x13; out[14] += x14; out[15] += x15;
+  out[0] = s[0] + x0;    out[1] = s[1] + x1;    out[2] = s[2] + x2;    out[3] = s[3] + x3;
+  out[4] = s[4] + x4;    out[5] = s[5] + x5;    out[6] = s[6] + x6;    out[7] = s[7] + x7;
+  out[8] = s[8] + x8;    out[9] = s[9] + x9;    out[10] = s[10] + x10; out[11] = s[11] + x11;
+  out[12] = s[12] + x12; out[13] = s[13] + x13; out[14] = s[14] + x14; out[15] = s[15] + x15;
   // clang-format on
 }
 
