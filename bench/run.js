@@ -9,7 +9,7 @@ const { spawnSync } = require('node:child_process');
 
 const { cpuDescription } = require('./common.js');
 
-const benchmarks = ['address.js', 'wallet.js', 'cores.js', 'scrypt.js', 'prebuild.js', 'fresh.js', 'promises.js', 'keystore-v3.js'];
+const benchmarks = ['address.js', 'wallet.js', 'cores.js', 'scrypt.js', 'prebuild.js', 'fresh.js', 'promises.js', 'keystore-v3.js', 'two-derivations.js'];
 if (!fs.existsSync(path.join(__dirname, 'node_modules', 'libsodium-wrappers-sumo'))) {
   const npm = process.platform === 'win32' ? 'npm.cmd' : 'npm';
   const installed = spawnSync(npm, ['ci', '--no-audit', '--no-fund'], {
