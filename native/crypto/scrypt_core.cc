@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "crypto/cpu_features.h"
-#include "crypto/environment.h"
+#include "platform/cpu_features.h"
+#include "platform/environment.h"
 
 namespace tolvane {
 namespace {

@@ -71,7 +71,7 @@ bool scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t
 bool scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v, uint32_t* scratch,
                        const RomixWatch& watch);
 // The SSE2 layout with AVX-512 VL's rotate and three-operand forms. Only
-// where cpu_features().avx512 (crypto/cpu_features.h).
+// where cpu_features().avx512 (platform/cpu_features.h).
 bool scrypt_romix_avx512(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                          uint32_t* scratch, const RomixWatch& watch);
 // The state in general registers, four quarter-rounds interleaved: for wide

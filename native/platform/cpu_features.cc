@@ -1,4 +1,4 @@
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "crypto/environment.h"
+#include "platform/environment.h"
 
 #include <cstdlib>
 
