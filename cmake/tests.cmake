@@ -61,7 +61,8 @@ set(tolvane_tests_slow
     "V3Operations.ImportTriesTheNormalizedPasswordWhenTheGivenOneFails"
     "DoubleText.ShortestDigitsAgreeWithToChars"
     "*.MatchesLargeKnownAnswer/*"
-    "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps")
+    "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps"
+    "ExportKeystoreV3.DerivesTheFileKeyWhileOpeningAndWipesEverySecret")
 set(tolvane_tests_needs-address-space
     "*.LengthLimits/*"
     "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")

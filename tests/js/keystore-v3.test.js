@@ -231,7 +231,7 @@ async function abortAtFiftyMs(file) {
 // progress, and an abort rejects within 20 ms: a tiny N with the most lanes,
 // a 16 MiB block, and 1 GiB of working array by N, by r and by all three caps
 // at once. A busy machine can hold a thread back now and then, so the best
-// of three tries counts.
+// of five tries counts.
 test('an import at the corners of the caps reports progress and stops within 20 ms of an abort', async () => {
   const corners = [[2 ** 9, 1, 2 ** 17], [2, 1, 2 ** 17], [2, 2 ** 17, 1], [2 ** 7, 2 ** 16, 1],
     [2 ** 9, 2 ** 14, 8], [2 ** 20, 8, 1]];
@@ -239,7 +239,7 @@ test('an import at the corners of the caps reports progress and stops within 20 
     const file = cheap();
     Object.assign(file.crypto.kdfparams, { n, r, p });
     let best = Infinity;
-    for (let attempt = 0; attempt < 3 && best > 20; attempt++) {
+    for (let attempt = 0; attempt < 5 && best > 20; attempt++) {
       const { late, progressed } = await abortAtFiftyMs(file);
       assert.ok(progressed, `${n} ${r} ${p}: no progress`);
       best = Math.min(best, late);

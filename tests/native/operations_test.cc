@@ -13,6 +13,7 @@
 #include "memory_log.h"
 #include "operations/change_password.h"
 #include "operations/unlocked_wallet.h"
+#include "operations/v3_transfer.h"
 #include "operations/wallet.h"
 #include "platform/random.h"
 
@@ -127,6 +128,30 @@ TEST(ChangePassword, RefusedOpenDrawsOnlyTheDroppedSalt) {
       failed_with(change_password(SecretText::copy_of(kSealedDocument),
                                   SecretText::copy_of("not pw"), SecretText::copy_of("new pw")),
                   "decrypt failed: authentication failed"));
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32}));
+  EXPECT_TRUE(memory.balanced_and_clean());
+}
+
+// An export derives the v3 file's key while it opens the document: the
+// salt on that thread, then the iv and id; every secret of both threads is
+// wiped, and a refused open has drawn only the salt it drops.
+TEST(ExportKeystoreV3, DerivesTheFileKeyWhileOpeningAndWipesEverySecret) {
+  MemoryLog memory;
+  DrawLog draws(memory);
+  const Result<std::string> file =
+      export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out"));
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32, 16, 16}));
+  // The document's derived key, the key, the file's derived key.
+  EXPECT_EQ(memory.locked.size(), 3u);
+  EXPECT_TRUE(memory.balanced_and_clean());
+
+  draws.sizes.clear();
+  EXPECT_TRUE(failed_with(
+      export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of("not pw"),
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out")),
+      "decrypt failed: authentication failed"));
   EXPECT_EQ(draws.sizes, (std::vector<size_t>{32}));
   EXPECT_TRUE(memory.balanced_and_clean());
 }
