@@ -74,6 +74,23 @@ function memoryMiB() {
   }
 }
 
+// The CPU that every figure of a run was measured on: vendor, family, model,
+// name, and the flags that decide which scrypt cores it can run (Linux's
+// /proc/cpuinfo; elsewhere what os.cpus() says).
+function cpuDescription() {
+  try {
+    const info = fs.readFileSync('/proc/cpuinfo', 'utf8');
+    const field = (name) => (new RegExp(`^${name}\\s*:\\s*(.*)$`, 'm').exec(info) || [])[1] || '?';
+    const wanted = ['sse2', 'avx2', 'bmi2', 'avx512f', 'avx512vl', 'avx512bw', 'aes', 'pclmulqdq', 'sha_ni'];
+    const flags = field('flags').split(/\s+/).filter((flag) => wanted.includes(flag));
+    return `CPU: ${field('vendor_id')} family ${field('cpu family')} model ${field('model')} ` +
+      `(${field('model name')}), ${require('node:os').cpus().length} threads; flags: ${flags.join(' ')}`;
+  } catch {
+    const cpu = require('node:os').cpus()[0];
+    return `CPU: ${cpu ? cpu.model : 'unknown'} (${process.arch})`;
+  }
+}
+
 function printTable(title, header, rows) {
   const cells = [header, ...rows].map((row) => row.map(String));
   const widths = header.map((_, i) => Math.max(...cells.map((row) => row[i].length)));
@@ -84,4 +101,6 @@ function printTable(title, header, rows) {
   for (const row of cells.slice(1)) console.log(line(row));
 }
 
-module.exports = { addonPath, prebuildPath, loadAddon, median, timeOnce, alternate, memoryMiB, memoryOfOneCall, printTable };
+module.exports = {
+  addonPath, prebuildPath, loadAddon, median, timeOnce, alternate, memoryMiB, memoryOfOneCall, printTable, cpuDescription,
+};

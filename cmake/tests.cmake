@@ -60,7 +60,9 @@ set(tolvane_tests_slow
     "WrittenBytesUnderFixedDraw.*"
     "V3Operations.ImportTriesTheNormalizedPasswordWhenTheGivenOneFails"
     "DoubleText.ShortestDigitsAgreeWithToChars"
-    "*.MatchesLargeKnownAnswer/*")
+    "*.MatchesLargeKnownAnswer/*"
+    "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps"
+    "ExportKeystoreV3.DerivesTheFileKeyWhileOpeningAndWipesEverySecret")
 set(tolvane_tests_needs-address-space
     "*.LengthLimits/*"
     "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")

@@ -267,8 +267,13 @@ function checkPe(file, platform, check) {
 // --- common --------------------------------------------------------------
 
 // Baseline x86-64 plus the instructions chosen at run time: BearSSL's AES-NI
-// and pclmulqdq code must be there, and no AVX (VEX) instruction, which a
-// build for a newer CPU than the baseline would scatter everywhere.
+// and pclmulqdq code, and the AVX-512 scrypt core, must be there, and no
+// other AVX (VEX or EVEX) instruction, which a build for a newer CPU than the
+// baseline would scatter everywhere. The modules are stripped, so the core's
+// instructions are told apart by kind: the few that it is made of.
+const AVX512_CORE = ['vmovdqa', 'vmovdqa32', 'vmovdqa64', 'vpaddd', 'vprold', 'vpshufd', 'vpternlogd',
+  'vpternlogq', 'vpxor', 'vpxord', 'vpxorq'];
+
 function checkX86Code(file, check) {
   const counts = new Map();
   for (const line of run('llvm-objdump-14', ['-d', '--no-show-raw-insn', file]).split('\n')) {
@@ -278,8 +283,11 @@ function checkX86Code(file, check) {
   const hardware = ['aesenc', 'aesenclast', 'aeskeygenassist', 'pclmulqdq'].filter((op) => !counts.has(op));
   check('AES-NI and pclmulqdq code present (chosen at run time)', hardware.length === 0,
     hardware.length ? `missing ${hardware.join(', ')}` : `aesenc x${counts.get('aesenc')}, pclmulqdq x${counts.get('pclmulqdq')}`);
-  const vex = [...counts.keys()].filter((op) => /^v(p|mov|xor|add|sub|mul|shuf|perm|broadcast|insert|extract|zeroupper)/.test(op));
-  check('no AVX instructions (baseline x86-64)', vex.length === 0, listed(vex));
+  check('AVX-512 scrypt core present (chosen at run time)', counts.has('vprold'),
+    counts.has('vprold') ? `vprold x${counts.get('vprold')}` : 'no vprold');
+  const vex = [...counts.keys()].filter((op) => /^v(p|mov|xor|add|sub|mul|shuf|perm|broadcast|insert|extract|zeroupper)/.test(op) &&
+    !AVX512_CORE.includes(op));
+  check('no other AVX instructions (baseline x86-64)', vex.length === 0, listed(vex));
 }
 
 function checkPrebuild(platformName, file) {

@@ -4,6 +4,7 @@
 //
 //   scrypt_bench [rounds]            table of every core at N = 2^18 and 2^10
 //   scrypt_bench once CORE LOG2N     one derivation: JSON with ms and memory
+//   scrypt_bench choice              the core this process chose, and why
 //
 // Memory figures come from /proc/self/status (Linux): the peak resident size
 // is reset through /proc/self/clear_refs before the call.
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,18 @@
 
 namespace {
 
-using tolvane::testing_hooks::ScryptCore;
+using tolvane::ScryptCore;
 
 struct NamedCore {
   const char* name;
-  ScryptCore core;
+  std::optional<ScryptCore> core;  // nullopt: the process's own choice
 };
 
-const NamedCore kCores[] = {
-    {"auto", ScryptCore::kAuto}, {"portable", ScryptCore::kPortable}, {"sse2", ScryptCore::kSse2}};
+const NamedCore kCores[] = {{"auto", std::nullopt},
+                            {"avx512", ScryptCore::kAvx512},
+                            {"scalar", ScryptCore::kScalar},
+                            {"sse2", ScryptCore::kSse2},
+                            {"portable", ScryptCore::kPortable}};
 
 constexpr uint32_t kR = 8;
 constexpr uint32_t kP = 1;
@@ -84,7 +89,28 @@ int run_once(const char* core_name, unsigned log2_n) {
   return 2;
 }
 
+// Prints the process's choice of core and what the calibration saw.
+int print_choice() {
+  const tolvane::Result<tolvane::ScryptCoreChoice>& choice = tolvane::scrypt_process_core();
+  if (!choice) {
+    std::printf("core: %s\n", choice.error().c_str());
+    return 1;
+  }
+  const tolvane::ScryptCoreChoice& c = choice.value();
+  std::printf("core chosen: %s (%s", tolvane::scrypt_core_name(c.core),
+              c.forced ? "TOLVANE_SCRYPT_CORE" : "calibration");
+  if (!c.forced) {
+    std::printf(" in %.0f us:", c.calibration_us);
+    for (const tolvane::ScryptCoreTime& t : c.timed) {
+      std::printf(" %s %.1f us", tolvane::scrypt_core_name(t.core), t.best_us);
+    }
+  }
+  std::printf(")\n");
+  return 0;
+}
+
 int run_table(int rounds) {
+  if (print_choice() != 0) return 1;
   std::vector<NamedCore> cores;
   for (const NamedCore& c : kCores) {
     if (tolvane::testing_hooks::scrypt_force_core(c.core)) cores.push_back(c);
@@ -92,7 +118,9 @@ int run_table(int rounds) {
   // Per core: times at N = 2^18, and times of 256 derivations at N = 2^10.
   std::vector<std::vector<double>> large(cores.size()), small(cores.size());
   for (int round = 0; round < rounds; ++round) {
-    for (size_t i = 0; i < cores.size(); ++i) {
+    // Round k starts with core k mod n, so that each follows each equally often.
+    for (size_t k = 0; k < cores.size(); ++k) {
+      const size_t i = (round + k) % cores.size();
       if (!tolvane::testing_hooks::scrypt_force_core(cores[i].core)) return 1;
       large[i].push_back(derive_ms(18));
       double total = 0;
@@ -100,7 +128,7 @@ int run_table(int rounds) {
       small[i].push_back(total);
     }
   }
-  std::printf("scrypt r = 8, p = 1, medians of %d alternating rounds\n", rounds);
+  std::printf("scrypt r = 8, p = 1, medians of %d rounds, alternating, rotated\n", rounds);
   std::printf("| core     | N = 2^18 | 256 x N = 2^10 | floor ratio |\n");
   std::printf("|----------|----------|----------------|-------------|\n");
   for (size_t i = 0; i < cores.size(); ++i) {
@@ -113,6 +141,7 @@ int run_table(int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "choice") == 0) return print_choice();
   if (argc == 4 && std::strcmp(argv[1], "once") == 0) {
     return run_once(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
   }

@@ -10,9 +10,35 @@ namespace tolvane {
 namespace {
 
 constexpr size_t kBlockSize = 32;
-// One iteration is two SHA-256 blocks: the inner and the outer hash of the
-// 32-byte U, the key's padded blocks being precomputed.
-constexpr uint64_t kIterationMask = monitor_interval_mask(2);
+constexpr size_t kShaBlock = 64;
+// The monitor is asked every 2^12 SHA-256 blocks (256 KiB hashed): about a
+// millisecond of work, however the work is split between iterations, output
+// blocks and a long salt (scrypt's second stage hashes 128 * r * p bytes).
+constexpr uint64_t kAskInterval = uint64_t{1} << 12;
+// A long salt is hashed in pieces of this many bytes, with a question between.
+constexpr size_t kSaltPiece = kAskInterval * kShaBlock;
+
+// Counts the SHA-256 blocks done and asks the monitor (may be null) each
+// time another kAskInterval of them is done.
+class WorkMeter {
+ public:
+  WorkMeter(DerivationMonitor* monitor, uint64_t total) : monitor_(monitor), total_(total) {}
+
+  // Adds `blocks` to the work done; returns false if the monitor says stop.
+  bool add(uint64_t blocks) {
+    done_ += blocks;
+    if (monitor_ == nullptr || done_ < next_) return true;
+    next_ = done_ + kAskInterval;
+    return monitor_->proceed(done_ >= total_ ? kLastFraction : static_cast<double>(done_) / total_);
+  }
+
+ private:
+  static constexpr double kLastFraction = 0.9999;  // fractions stay below 1
+  DerivationMonitor* monitor_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+  uint64_t next_ = kAskInterval;
+};
 
 // The derivation itself; false when `monitor` stopped it (out then holds
 // whatever was written so far, for the caller to wipe).
@@ -25,8 +51,10 @@ bool derive(std::span<const uint8_t> password, std::span<const uint8_t> salt, ui
   br_hmac_context mac;
   uint8_t u[kBlockSize];
   uint8_t t[kBlockSize];
-  const size_t blocks = (out.size() + kBlockSize - 1) / kBlockSize;
-  const double total = static_cast<double>(blocks) * iterations;
+  WorkMeter meter(monitor, pbkdf2_sha256_blocks(salt.size(), iterations, out.size()));
+  // The blocks of the first HMAC of an output block that follow the salt's
+  // whole blocks: its tail, the counter, the padding and the outer hash.
+  const uint64_t first_tail = pbkdf2_sha256_blocks(salt.size(), 1, 1) - salt.size() / kShaBlock;
   bool completed = true;
 
   uint32_t block_index = 1;
@@ -35,22 +63,22 @@ bool derive(std::span<const uint8_t> password, std::span<const uint8_t> salt, ui
         static_cast<uint8_t>(block_index >> 24), static_cast<uint8_t>(block_index >> 16),
         static_cast<uint8_t>(block_index >> 8), static_cast<uint8_t>(block_index)};
     br_hmac_init(&mac, &key, 0);
-    br_hmac_update(&mac, salt.data(), salt.size());
+    for (size_t at = 0; at < salt.size() && completed; at += kSaltPiece) {
+      const size_t piece = std::min(kSaltPiece, salt.size() - at);
+      br_hmac_update(&mac, salt.data() + at, piece);
+      completed = meter.add(piece / kShaBlock);
+    }
+    if (!completed) break;
     br_hmac_update(&mac, counter, sizeof counter);
     br_hmac_out(&mac, u);
+    completed = meter.add(first_tail);
     std::copy_n(u, kBlockSize, t);
-    for (uint32_t i = 1; i < iterations; ++i) {
-      if (monitor != nullptr && (i & kIterationMask) == 0) {
-        const double finished = static_cast<double>(block_index - 1) * iterations + i;
-        if (!monitor->proceed(finished / total)) {
-          completed = false;
-          break;
-        }
-      }
+    for (uint32_t i = 1; i < iterations && completed; ++i) {
       br_hmac_init(&mac, &key, 0);
       br_hmac_update(&mac, u, kBlockSize);
       br_hmac_out(&mac, u);
       for (size_t k = 0; k < kBlockSize; ++k) t[k] ^= u[k];
+      completed = meter.add(2);  // the inner and the outer hash of U
     }
     if (completed) std::copy_n(t, std::min(kBlockSize, out.size() - done), out.data() + done);
   }

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "crypto/pbkdf2_sha256.h"
+#include "crypto/scrypt_core.h"
 #include "crypto/scrypt_memory.h"
 #include "crypto/scrypt_romix.h"
 #include "platform/wipe.h"
@@ -14,28 +16,21 @@ namespace {
 
 constexpr uint64_t kMaxOutputLength = uint64_t{1} << 37;  // refused from here on
 
-// The mixing core that a normal call uses on this build and CPU. arm64 runs
-// the portable core: the whole state fits in its registers and a step is an
-// add and an EOR with a rotated operand, where NEON, without a vector rotate,
-// would chain four dependent vector operations.
-RomixFunction automatic_romix() {
-#if defined(TOLVANE_SCRYPT_HAVE_SSE2)
-  return scrypt_romix_sse2;
-#else
-  return scrypt_romix_portable;
-#endif
-}
-
 #ifdef TOLVANE_TEST_HOOKS
 RomixFunction forced_romix = nullptr;
 #endif
 
-// The mixing core for this call.
-RomixFunction choose_romix() {
+// The mixing core for this call: the process's (crypto/scrypt_core.h).
+// arm64 has only the portable core: the whole state fits in its registers
+// and a step is an add and an EOR with a rotated operand, where NEON, without
+// a vector rotate, would chain four dependent vector operations.
+Result<RomixFunction> choose_romix() {
 #ifdef TOLVANE_TEST_HOOKS
   if (forced_romix != nullptr) return forced_romix;
 #endif
-  return automatic_romix();
+  const Result<ScryptCoreChoice>& choice = scrypt_process_core();
+  if (!choice) return fail(choice.error());
+  return scrypt_core_function(choice.value().core);
 }
 
 // a * b, or nothing if that does not fit in size_t: a size that large can
@@ -52,6 +47,31 @@ std::optional<size_t> checked_sum(size_t a, size_t b) {
 }
 
 Status out_of_memory() { return fail("scrypt failed: out of memory"); }
+Status aborted() { return fail("scrypt failed: aborted"); }
+
+// One stage of a derivation that `whole` (may be null) watches: maps the
+// stage's fractions into [start, start + width) of the whole.
+class StageMonitor final : public DerivationMonitor {
+ public:
+  StageMonitor(DerivationMonitor* whole, double start, double width)
+      : whole_(whole), start_(start), width_(width) {}
+
+  bool proceed(double fraction) noexcept override {
+    return whole_ == nullptr || whole_->proceed(start_ + fraction * width_);
+  }
+
+ private:
+  DerivationMonitor* whole_;
+  double start_;
+  double width_;
+};
+
+// The weight of one SHA-256 block of the PBKDF2 stages in Salsa20/8 blocks,
+// the unit of the progress fractions: roughly what BearSSL's SHA-256 costs
+// against one Salsa20/8 core.
+constexpr double kShaBlockWeight = 4.0;
+// The weight of faulting in 64 bytes of memory ahead of use, in the same unit.
+constexpr double kPageInWeight = 0.25;
 
 }  // namespace
 
@@ -62,6 +82,9 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   }
   if (log2_n >= 64 || r == 0 || p == 0) std::abort();  // outside every valid set
   if (log2_n >= sizeof(size_t) * 8) return out_of_memory();
+
+  Result<RomixFunction> romix = choose_romix();
+  if (!romix) return std::move(romix).take_failure();
 
   const size_t block_size = 128 * size_t{r};  // below 2^39: r < 2^32
   const std::optional<size_t> array_size = checked_product(block_size, size_t{1} << log2_n);
@@ -82,49 +105,85 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     scrypt_array_unmap(*region);
     return out_of_memory();
   }
+  // The stages share the monitor's fractions by their work: faulting in the
+  // memory (when done ahead), the first PBKDF2 stage, ROMix and the last
+  // PBKDF2 stage. A PBKDF2 stage over a mixing buffer of r * p = 2^17 blocks
+  // runs for a quarter of a second, and faulting in a gigabyte that the host
+  // took back for seconds, so every stage is watched.
+  const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
+  const double page_in_work =
+      kPageInWeight * static_cast<double>(region->mapped_size + buffers->mapped_size) / 64;
+  const double expand_work =
+      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(salt.size(), 1, *mixing_size));
+  const double mix_work = static_cast<double>(lane_steps) * 2 * r * p;
+  const double condense_work =
+      kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(*mixing_size, 1, out.size()));
+  const double all_work = page_in_work + expand_work + mix_work + condense_work;
+  const double region_share = page_in_work / all_work * static_cast<double>(region->mapped_size) /
+                              static_cast<double>(region->mapped_size + buffers->mapped_size);
+  double start = 0;
+  const auto stage = [&](double share) {
+    const StageMonitor next(monitor, start, share);
+    start += share;
+    return next;
+  };
+  StageMonitor page_in_region = stage(region_share);
+  StageMonitor page_in_buffers = stage(page_in_work / all_work - region_share);
+  StageMonitor expand = stage(expand_work / all_work);
+  StageMonitor mix = stage(mix_work / all_work);
+  StageMonitor condense = stage(condense_work / all_work);
+  const auto watched = [monitor](StageMonitor& part) -> DerivationMonitor* {
+    return monitor != nullptr ? &part : nullptr;
+  };
+
+  // The working array is faulted in ahead only for a derivation that runs
+  // alone: each piece holds the process's memory-map lock, so concurrent
+  // derivations, whose own mapping and unmapping must wait for it, would
+  // queue behind one another (eight at once took 2.5 to 3.6 times one,
+  // against 1.1 to 1.5 when each faults its pages in as it goes). The
+  // buffers are always faulted in: every page of them is written anyway, and
+  // a derivation stopped early then wipes memory that is already there.
+  ArrayFill filled =
+      region->alone ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
+  if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, watched(page_in_buffers));
+  if (filled != ArrayFill::kFilled) {
+    scrypt_array_unmap(*buffers);
+    scrypt_array_unmap(*region);
+    return filled == ArrayFill::kOutOfMemory ? out_of_memory() : aborted();
+  }
 
   auto* array = static_cast<uint32_t*>(region->base);
   uint8_t* buffer = static_cast<uint8_t*>(buffers->base);
   uint8_t* mixing = buffer;
   auto* scratch = reinterpret_cast<uint32_t*>(buffer + *mixing_size);
 
-  pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size));
-  const RomixFunction romix = choose_romix();
-  const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
-  RomixWatch watch{monitor, 0, lane_steps * p, monitor_interval_mask(2 * uint64_t{r})};
-  bool completed = true;
+  bool completed =
+      pbkdf2_sha256(password, salt, 1, std::span<uint8_t>(mixing, *mixing_size), watched(expand))
+          .ok();
+  RomixWatch watch{watched(mix), 0, lane_steps * p, monitor_interval_mask(2 * uint64_t{r})};
   for (uint32_t lane = 0; lane < p && completed; ++lane) {
     watch.before = lane * lane_steps;
-    completed = romix(mixing + lane * block_size, r, log2_n, array, scratch, watch);
+    completed = romix.value()(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
-  if (completed) pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out);
+  if (completed) {
+    completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
+                              watched(condense))
+                    .ok();
+  }
 
   // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
   // V is only unmapped (the reason is at scrypt_array_unmap).
   secure_wipe(buffer, *buffer_size);
   scrypt_array_unmap(*buffers);
   scrypt_array_unmap(*region);
-  if (!completed) return fail("scrypt failed: aborted");
+  if (!completed) return aborted();
   return {};
 }
 
 #ifdef TOLVANE_TEST_HOOKS
-bool testing_hooks::scrypt_force_core(ScryptCore core) {
-  RomixFunction romix = nullptr;
-  switch (core) {
-    case ScryptCore::kAuto:
-      break;
-    case ScryptCore::kPortable:
-      romix = scrypt_romix_portable;
-      break;
-    case ScryptCore::kSse2:
-#if defined(TOLVANE_SCRYPT_HAVE_SSE2)
-      romix = scrypt_romix_sse2;
-      break;
-#else
-      return false;
-#endif
-  }
+bool testing_hooks::scrypt_force_core(std::optional<ScryptCore> core) {
+  RomixFunction romix = core ? scrypt_core_function(*core) : nullptr;
+  if (core && romix == nullptr) return false;
   forced_romix = romix;
   return true;
 }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
+#include "crypto/scrypt_core.h"
 
 namespace tolvane {
 
@@ -44,7 +46,9 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 //                                                  2^37 bytes or more;
 //   "scrypt failed: out of memory"  if the working memory (128 * r * N bytes
 //                                   plus 128 * r * (p + 2)) cannot be mapped;
-//   "scrypt failed: aborted"        if `monitor` asked to stop.
+//   "scrypt failed: aborted"        if `monitor` asked to stop;
+//   the failure of scrypt_process_core (crypto/scrypt_core.h) if
+//   TOLVANE_SCRYPT_CORE names no core, or one this CPU cannot run.
 // The process keeps running either way, and a later call may succeed.
 //
 // password, salt: any length, possibly empty; only read.
@@ -53,9 +57,11 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 //                 is log2_n >= 16 r, which scrypt_params_valid refuses:
 //                 Integerify reads 64 bits and N is at most 2^26 here.
 // out:            the derived key, owned by the caller.
-// monitor:        null, or asked about every 2^14 Salsa20/8 blocks of the
-//                 work (well under a millisecond) with the fraction of the
-//                 block mixes done.
+// monitor:        null, or asked about every millisecond of the work, with
+//                 the fraction done: every 2^14 Salsa20/8 blocks of ROMix
+//                 counted across the lanes (or every block mix, where one is
+//                 longer), and every 2^12 SHA-256 blocks of the two PBKDF2
+//                 stages, whatever N, r and p are.
 //
 // Runs on the calling thread (the p lanes one after another). All working
 // memory is one region mapped zero-filled from the operating system, kept out
@@ -97,11 +103,10 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 
 #ifdef TOLVANE_TEST_HOOKS
 namespace testing_hooks {
-// The implementations of the mixing core.
-enum class ScryptCore { kAuto, kPortable, kSse2 };
-// Makes every later scrypt call use `core` (kAuto: the usual runtime choice).
-// Returns false, changing nothing, if this build or CPU cannot run it.
-bool scrypt_force_core(ScryptCore core);
+// Makes every later scrypt call use `core` (nullopt: the process's choice,
+// crypto/scrypt_core.h). Returns false, changing nothing, if this build or
+// CPU cannot run it.
+bool scrypt_force_core(std::optional<ScryptCore> core);
 }  // namespace testing_hooks
 #endif
 

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -35,7 +36,7 @@ constexpr size_t kHugePageSize = size_t{2} << 20;
 // Maps `size` bytes (a multiple of kHugePageSize) on a huge-page boundary, by
 // mapping one huge page more and trimming the misaligned head and the tail.
 // Returns nullptr if the mapping is refused.
-void* map_huge_aligned(size_t size, bool alone) {
+void* map_huge_aligned(size_t size) {
   if (size > SIZE_MAX - kHugePageSize) return nullptr;
   const size_t padded = size + kHugePageSize;
   void* mapping = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -48,25 +49,6 @@ void* map_huge_aligned(size_t size, bool alone) {
   void* base = reinterpret_cast<void*>(aligned);
   keep_pages_private(base, size);
   madvise(base, size, MADV_HUGEPAGE);  // a hint: the array works without it
-#if defined(MADV_POPULATE_WRITE)
-  // Fault the whole array in here, in one sequential pass of the kernel,
-  // instead of one huge-page fault at a time between blocks of the first
-  // ROMix phase. Under a hypervisor that reclaims freed guest memory this
-  // pass also takes the host's faults, which cost far less in one run than
-  // spread over the derivation. Only for a derivation that runs alone: the
-  // pass holds the process's memory-map lock for its whole length, so that
-  // concurrent derivations, whose own mapping and unmapping must wait for
-  // it, would queue behind one another (eight at once took 2.5 to 3.6 times
-  // one, against 1.1 to 1.5 when each faults its pages in as it goes).
-  // Kernels before 5.14 refuse it; the pages are then faulted in on first
-  // use. ENOMEM means the memory is not there to be had: faulting it in
-  // later would only bring the kernel's out-of-memory killer, so the call
-  // fails here instead.
-  if (alone && madvise(base, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
-    munmap(base, size);
-    return nullptr;
-  }
-#endif
   return base;
 }
 #endif
@@ -79,15 +61,15 @@ std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
   // allocation boundary.
   void* mapping = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (mapping == nullptr) return std::nullopt;
-  return ScryptArray{mapping, size, mapping, size};
+  return ScryptArray{mapping, size, mapping, size, false};
 #else
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size >= kHugePageSize) {
     if (size > SIZE_MAX - (kHugePageSize - 1)) return std::nullopt;
     const size_t rounded = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    void* base = map_huge_aligned(rounded, alone);
+    void* base = map_huge_aligned(rounded);
     if (base == nullptr) return std::nullopt;
-    return ScryptArray{base, size, base, rounded};
+    return ScryptArray{base, size, base, rounded, alone};
   }
 #endif
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
@@ -100,7 +82,7 @@ std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
   // The pages were faulted in before the advice; MADV_DONTDUMP and
   // MADV_WIPEONFORK mark the mapping, so no page of it escapes them.
   keep_pages_private(mapping, size);
-  return ScryptArray{mapping, size, mapping, size};
+  return ScryptArray{mapping, size, mapping, size, false};
 #endif
 }
 
@@ -111,6 +93,36 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
   std::optional<ScryptArray> array = map_array(size, alone);
   if (!array) mapped_arrays.fetch_sub(1);
   return array;
+}
+
+ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  // MADV_POPULATE_WRITE runs one sequential pass of the kernel. Under a
+  // hypervisor that reclaims freed guest memory the pass also takes the
+  // host's faults, which cost far less in one run than spread over the
+  // derivation, though a gigabyte the host took back can still take
+  // seconds: hence pieces of a few milliseconds, with the monitor asked
+  // between them. Kernels before 5.14 refuse it; the pages are then faulted
+  // in on first use. ENOMEM means the memory is not there to be had:
+  // faulting it in later would only bring the kernel's out-of-memory killer,
+  // so the call fails here instead.
+  if (array.mapped_size < kHugePageSize) return ArrayFill::kFilled;  // mapped with MAP_POPULATE
+  constexpr size_t kPiece = kHugePageSize;
+  auto* base = static_cast<uint8_t*>(array.mapping);
+  for (size_t at = 0; at < array.mapped_size; at += kPiece) {
+    const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
+    if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
+    const size_t piece = std::min(kPiece, array.mapped_size - at);
+    if (madvise(base + at, piece, MADV_POPULATE_WRITE) != 0) {
+      if (errno == ENOMEM) return ArrayFill::kOutOfMemory;
+      return ArrayFill::kFilled;  // refused by an older kernel: faulted in on use
+    }
+  }
+#else
+  (void)array;
+  (void)monitor;
+#endif
+  return ArrayFill::kFilled;
 }
 
 // munmap hands the anonymous pages back to the kernel, which zeroes every page

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "crypto/derivation_monitor.h"
+
 namespace tolvane {
 
 // A mapped region. `base` is 64-byte aligned and `size` bytes long; `mapping`
@@ -15,11 +17,24 @@ struct ScryptArray {
   size_t size;
   void* mapping;
   size_t mapped_size;
+  bool alone;  // no other array was mapped in the process when this one was
 };
+
+// What scrypt_array_fill did.
+enum class ArrayFill { kFilled, kOutOfMemory, kStopped };
 
 // Maps `size` (> 0) zero-filled bytes, or returns nothing if the operating
 // system refuses them (address space or memory exhausted).
 std::optional<ScryptArray> scrypt_array_map(size_t size);
+
+// Faults the pages of `array` in ahead of use, which costs less than a fault
+// at a time on first use, in pieces of a few milliseconds with `monitor` (may
+// be null) asked between them with the fraction of the region done. Returns
+// kFilled (also where the system cannot fault pages in ahead, or the region
+// was already faulted in when mapped), kOutOfMemory if the system has not the
+// memory to back the region, or kStopped if the monitor said stop. The array
+// stays mapped either way.
+ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor);
 
 // Returns a region from scrypt_array_map to the operating system. The caller
 // wipes what must not outlive the call first; see scrypt.cc for why the

@@ -23,19 +23,22 @@ inline void store_le32(uint8_t* p, uint32_t w) {
   p[3] = static_cast<uint8_t>(w >> 24);
 }
 
-// Where a ROMix run reports to the derivation's monitor: each lane is 2N
-// steps (block mixes) of a derivation of `total` steps, this one starting
-// after `before` of them.
+// Where a ROMix run reports to the derivation's monitor. Each lane is 2N
+// steps (block mixes); the lanes run one after another, and the monitor is
+// asked by the steps done across all of them, so that it is asked as often
+// however the work is split between N and p.
 struct RomixWatch {
   DerivationMonitor* monitor;  // null: never asked, the run always completes
-  uint64_t before;
-  uint64_t total;
-  uint64_t mask;  // asked when (step & mask) == mask (monitor_interval_mask)
+  uint64_t before;             // the steps of the lanes before this one
+  uint64_t total;              // the steps of all lanes
+  uint64_t mask;  // asked when ((before + step) & mask) == mask (monitor_interval_mask)
 
   // Returns false if the monitor asks to stop at `step` of this lane.
   bool proceed(uint64_t step) const {
-    if (monitor == nullptr || (step & mask) != mask) return true;
-    return monitor->proceed(static_cast<double>(before + step) / static_cast<double>(total));
+    if (monitor == nullptr) return true;
+    const uint64_t done = before + step;
+    if ((done & mask) != mask) return true;
+    return monitor->proceed(static_cast<double>(done) / static_cast<double>(total));
   }
 };
 
@@ -58,12 +61,25 @@ using RomixFunction = bool (*)(uint8_t* block, uint32_t r, unsigned log2_n, uint
 bool scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                            uint32_t* scratch, const RomixWatch& watch);
 
-// The SSE2 core needs GNU-style inline assembly (GCC, Clang).
+// The x86-64 cores need GCC or Clang: GNU-style inline assembly (SSE2),
+// target attributes (AVX-512, BMI2) and CPUID through <cpuid.h>.
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define TOLVANE_SCRYPT_HAVE_SSE2 1
+#define TOLVANE_SCRYPT_HAVE_AVX512 1
+#define TOLVANE_SCRYPT_HAVE_SCALAR 1
 // 128-bit SSE2 vectors (every x86-64 CPU) with the diagonal layout.
 bool scrypt_romix_sse2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v, uint32_t* scratch,
                        const RomixWatch& watch);
+// The SSE2 layout with AVX-512 VL's rotate and three-operand forms. Only
+// where cpu_features().avx512 (platform/cpu_features.h).
+bool scrypt_romix_avx512(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                         uint32_t* scratch, const RomixWatch& watch);
+// The state in general registers, four quarter-rounds interleaved: for wide
+// out-of-order CPUs. The _bmi2 build only where cpu_features().bmi2.
+bool scrypt_romix_scalar(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                         uint32_t* scratch, const RomixWatch& watch);
+bool scrypt_romix_scalar_bmi2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
+                              uint32_t* scratch, const RomixWatch& watch);
 #endif
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 // scryptROMix in portable C++. Blocks are held as 32-bit words in the
 // standard Salsa20 order; bytes are converted at the edges only.
 
+#include "crypto/declassify.h"
 #include "crypto/scrypt_romix.h"
 
 namespace tolvane {
@@ -74,10 +75,14 @@ void block_mix(const uint32_t* in, const uint32_t* mask, uint32_t* out, uint32_t
   }
 }
 
-// Integerify: the first 64 bits of the last Salsa block, as a little-endian number.
-inline uint64_t integerify(const uint32_t* x, uint32_t r) {
+// Integerify mod N: the index of the next block of V to read. It depends on
+// the password, as scrypt means it to: declassified for the constant-time
+// check, which then shows that nothing else does.
+inline uint64_t next_index(const uint32_t* x, uint32_t r, uint64_t n) {
   const uint32_t* last = x + (2 * size_t{r} - 1) * kWordsPerSalsaBlock;
-  return uint64_t{last[0]} | uint64_t{last[1]} << 32;
+  uint64_t j = (uint64_t{last[0]} | uint64_t{last[1]} << 32) & (n - 1);
+  declassify(&j, sizeof j);
+  return j;
 }
 
 }  // namespace
@@ -95,12 +100,13 @@ bool scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t
     if (!watch.proceed(i)) return false;
     block_mix<false>(v + i * words, nullptr, v + (i + 1) * words, r);
   }
+  if (!watch.proceed(n - 1)) return false;
   block_mix<false>(v + (n - 1) * words, nullptr, x, r);
 
   // N times X = BlockMix(X XOR V[Integerify(X) mod N]), alternating X and Y.
   for (uint64_t i = 0; i < n; ++i) {
     if (!watch.proceed(n + i)) return false;
-    const uint64_t j = integerify(x, r) & (n - 1);
+    const uint64_t j = next_index(x, r, n);
     block_mix<true>(x, v + j * words, y, r);
     uint32_t* t = x;
     x = y;

@@ -22,8 +22,12 @@ namespace tolvane {
 //                                                    something else)
 //   a failure of sealing (keystore/seal.h)
 // The key bytes exist only in locked memory; no hexadecimal text of them is
-// ever made. Random draws: sealing's (salt, nonce, id), after the open.
-// `monitor` sees the two derivations as the halves of one task.
+// ever made. The new sealing key is derived on a second thread while the
+// document is opened (operations/sealing_key_ahead.h), so the two
+// derivations take about the time of one, for twice the memory. Random
+// draws: sealing's salt on that thread once the document has been read (a
+// failed open discards it), then the nonce and id after the open. `monitor`
+// sees the mean of the two derivations' fractions.
 Result<std::string> change_password(SecretText document, SecretText old_password,
                                     SecretText new_password, DerivationMonitor* monitor = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
+#include "keystore/keystore.h"
 #include "secrets/secret_bytes.h"
 
 namespace tolvane {
@@ -26,6 +27,13 @@ struct OpenedKey {
 //   "invalid private key: expected 32 bytes, got N"  (it seals something else)
 // Draws no random bytes; a failure releases (wipes) what was opened.
 Result<OpenedKey> open_private_key(std::string_view document, std::string_view password,
+                                   DerivationMonitor* monitor);
+
+// The same for a document already read with keystore_from_json, for a caller
+// that starts other work between reading the document and opening it (a
+// password change derives its new sealing key meanwhile). The failures are
+// those above after the reader's.
+Result<OpenedKey> open_private_key(Keystore read, std::string_view password,
                                    DerivationMonitor* monitor);
 
 }  // namespace tolvane

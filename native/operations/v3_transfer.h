@@ -49,7 +49,10 @@ Result<std::string> import_keystore_v3(SecretText v3_json, SecretText password,
 //   "invalid private key: expected 32 bytes, got N"
 //   "invalid private key: signature error"
 //   the v3 derivation's failure
-// Random draws: salt, iv, id, after the document was opened.
+// The file's key is derived on a second thread while the document is opened
+// (operations/sealing_key_ahead.h), as import_keystore_v3 does. Random
+// draws: the salt on that thread once the document has been read (a failed
+// open discards it), then the iv and id after the open.
 Result<std::string> export_keystore_v3(SecretText document, SecretText password, V3Kdf kdf,
                                        SecretText export_password,
                                        DerivationMonitor* monitor = nullptr);

@@ -12,7 +12,9 @@
 // plaintext, key bytes) are marked defined by the harness before it compares
 // them with a run on the same inputs left defined.
 //
-// scrypt is not checked: its memory access depends on the password by design.
+// scrypt's reads of its working array depend on the password by design: each
+// core declassifies that index (and nothing else) where it computes it, so
+// the check shows that no other branch or address depends on the password.
 //
 // Prints one line per check with the memcheck reports it caused, then
 // "ctime: N checks, M with reports"; exits 1 if any check caused a report,
@@ -31,6 +33,7 @@
 #include "crypto/aes256_gcm.h"
 #include "crypto/constant_time_equal.h"
 #include "crypto/hex.h"
+#include "crypto/scrypt.h"
 #include "crypto/secp256k1_key.h"
 #include "crypto/secp256k1_sign.h"
 #include "keystore/v3/mac.h"
@@ -266,6 +269,34 @@ void check_secret_bytes() {
   });
 }
 
+// scrypt on every core that this CPU runs under Valgrind: the password is
+// secret, the salt and the parameters public. Small parameters with several
+// lanes and r = 2, so that every path of the cores runs.
+void check_scrypt() {
+  const tolvane::ScryptCore kCores[] = {tolvane::ScryptCore::kPortable, tolvane::ScryptCore::kSse2,
+                                        tolvane::ScryptCore::kAvx512, tolvane::ScryptCore::kScalar};
+  const std::array<uint8_t, 16> salt = {7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::array<uint8_t, 24> password{};
+  for (size_t i = 0; i < password.size(); ++i) password[i] = static_cast<uint8_t>(0x31 + i * 5);
+  for (const tolvane::ScryptCore core : kCores) {
+    const std::string label =
+        std::string("scrypt: PBKDF2 and ROMix, ") + tolvane::scrypt_core_name(core) + " core";
+    if (!tolvane::testing_hooks::scrypt_force_core(core)) {
+      std::printf("ctime: %-52s not available here, not checked\n", label.c_str());
+      continue;
+    }
+    std::array<uint8_t, 32> expected{}, derived{};
+    if (!tolvane::scrypt(password, salt, 4, 2, 2, expected)) outputs_agree = false;
+    check(label.c_str(), [&] {
+      std::array<uint8_t, 24> pw = password;
+      secret(pw.data(), pw.size());
+      if (!tolvane::scrypt(pw, salt, 4, 2, 2, derived)) outputs_agree = false;
+      expect_equal(derived.data(), expected.data(), derived.size(), "scrypt key");
+    });
+  }
+  tolvane::testing_hooks::scrypt_force_core(std::nullopt);
+}
+
 }  // namespace
 
 int main() {
@@ -286,6 +317,7 @@ int main() {
   check_hex_write();
   check_key_text();
   check_secret_bytes();
+  check_scrypt();
   std::printf("ctime: %d checks, %d with reports%s\n", checks, checks_with_reports,
               outputs_agree ? "" : ", OUTPUTS DIFFER");
   return checks_with_reports == 0 && outputs_agree ? 0 : 1;

@@ -197,6 +197,57 @@ test('arguments: strings as the other functions take them, options checked the N
   }
 });
 
+// Imports `file` with an abort at 50 ms, or at the first progress event if
+// that comes later; returns how many milliseconds after the abort the promise
+// rejected, and whether progress arrived.
+async function abortAtFiftyMs(file) {
+  const controller = new AbortController();
+  let progressed = false;
+  let due = false;
+  let abortedAt;
+  const abort = () => {
+    abortedAt = performance.now();
+    controller.abort();
+  };
+  const timer = setTimeout(() => {
+    due = true;
+    if (progressed) abort();
+  }, 50);
+  const work = vault.promises.importKeystoreV3(JSON.stringify(file), PASSWORD, undefined, {
+    signal: controller.signal,
+    onProgress: () => {
+      progressed = true;
+      if (due && abortedAt === undefined) abort();
+    },
+  });
+  const error = await work.then(() => assert.fail('resolved'), (e) => e);
+  clearTimeout(timer);
+  assert.strictEqual(error.name, 'AbortError', String(error));
+  return { late: performance.now() - abortedAt, progressed };
+}
+
+// A file at each corner of the resource caps (its MAC made for other
+// parameters: the work is stopped long before it is checked) reports
+// progress, and an abort rejects within 20 ms: a tiny N with the most lanes,
+// a 16 MiB block, and 1 GiB of working array by N, by r and by all three caps
+// at once. A busy machine can hold a thread back now and then, so the best
+// of five tries counts.
+test('an import at the corners of the caps reports progress and stops within 20 ms of an abort', async () => {
+  const corners = [[2 ** 9, 1, 2 ** 17], [2, 1, 2 ** 17], [2, 2 ** 17, 1], [2 ** 7, 2 ** 16, 1],
+    [2 ** 9, 2 ** 14, 8], [2 ** 20, 8, 1]];
+  for (const [n, r, p] of corners) {
+    const file = cheap();
+    Object.assign(file.crypto.kdfparams, { n, r, p });
+    let best = Infinity;
+    for (let attempt = 0; attempt < 5 && best > 20; attempt++) {
+      const { late, progressed } = await abortAtFiftyMs(file);
+      assert.ok(progressed, `${n} ${r} ${p}: no progress`);
+      best = Math.min(best, late);
+    }
+    assert.ok(best <= 20, `${n} ${r} ${p}: rejected ${best.toFixed(1)} ms after the abort`);
+  }
+});
+
 test('the promise forms: the same results, progress over both derivations, and abort', async () => {
   const file = JSON.stringify(cheap());
   const imported = await vault.promises.importKeystoreV3(file, PASSWORD, undefined, {});

@@ -267,8 +267,12 @@ TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
       failed_with(import_keystore_v3(SecretText::copy_of(kV3ScryptFile), SecretText::copy_of("pw"),
                                      SecretText(), SecretText::copy_of("new"), &at_once),
                   "scrypt failed: aborted"));
-  // kSealedDocument opens in the first half (n = 2^10); the v3 PBKDF2 of the
-  // second is stopped at its first question, past one half.
+  // The export derives the file's key (PBKDF2, c = 2^18) while it opens
+  // kSealedDocument (n = 2^10), and the monitor sees the mean of the two:
+  // the mean passes one half near the end of the opening or while the export
+  // waits for the file's key, depending on how far PBKDF2 has got by then, so
+  // the stop fails the opening (scrypt) or the file's key (PBKDF2). Either
+  // way the call fails with the stopped derivation's failure.
   struct StopInSecondHalf final : DerivationMonitor {
     double highest_before_stop = 0;
     bool proceed(double fraction) noexcept override {
@@ -277,10 +281,13 @@ TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
       return true;
     }
   } second;
-  EXPECT_TRUE(failed_with(
+  const Result<std::string> stopped =
       export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
-                         V3Kdf::kPbkdf2, SecretText::copy_of("out"), &second),
-      "pbkdf2 failed: aborted"));
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out"), &second);
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_TRUE(stopped.error() == "pbkdf2 failed: aborted" ||
+              stopped.error() == "scrypt failed: aborted")
+      << stopped.error();
   EXPECT_GT(second.highest_before_stop, 0.0);
   EXPECT_LT(second.highest_before_stop, 0.5);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "memory_log.h"
 #include "operations/change_password.h"
 #include "operations/unlocked_wallet.h"
+#include "operations/v3_transfer.h"
 #include "operations/wallet.h"
 #include "platform/random.h"
 
@@ -20,8 +22,8 @@ namespace {
 
 const std::string kDigits = "1111111111111111111111111111111111111111111111111111111111111111";
 
-// Records every random draw and checks, at each draw, that the sources that
-// SecretBytes::copy_of wiped so far still hold only zeros.
+// Records every random draw, from any thread, and checks, at each draw, that
+// the sources that SecretBytes::copy_of wiped so far still hold only zeros.
 struct DrawLog {
   std::vector<size_t> sizes;
   bool sources_zero_at_each_draw = true;
@@ -31,6 +33,9 @@ struct DrawLog {
   explicit DrawLog(MemoryLog& m) : memory(m) {
     current = this;
     testing_hooks::on_random_draw = [](std::span<uint8_t> filled) {
+      // Under the memory log's lock: draws and allocations come from the
+      // sealing key's thread too.
+      const std::lock_guard<std::mutex> hold(current->memory.mutex);
       current->sizes.push_back(filled.size());
       for (const Range& source : current->memory.copied) {
         const auto* bytes = static_cast<const uint8_t*>(source.start);
@@ -96,7 +101,8 @@ TEST(ChangePassword, SealsTheSameKeyAgainAndWipesEverySecret) {
       change_password(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
                       SecretText::copy_of("new pw"));
   ASSERT_TRUE(document.ok()) << document.error();
-  // Sealing's salt, nonce and id, all after the open; no key of its own.
+  // Sealing's salt (on the sealing key's thread, while the document is
+  // opened), then its nonce and id after the open; no key of its own.
   EXPECT_EQ(draws.sizes, (std::vector<size_t>{32, 12, 16}));
   // The old derived key, the key, the new derived key.
   EXPECT_EQ(memory.locked.size(), 3u);
@@ -108,18 +114,45 @@ TEST(ChangePassword, SealsTheSameKeyAgainAndWipesEverySecret) {
   EXPECT_EQ(opened.value().view(), std::string("0x") + kSealedKey);
 }
 
-TEST(ChangePassword, RefusedOpenDrawsNothing) {
+// A document that cannot be read draws nothing; one that does not open has
+// drawn only the new salt, which is dropped with the half-made sealing key.
+TEST(ChangePassword, RefusedOpenDrawsOnlyTheDroppedSalt) {
   MemoryLog memory;
   DrawLog draws(memory);
-  EXPECT_TRUE(
-      failed_with(change_password(SecretText::copy_of(kSealedDocument),
-                                  SecretText::copy_of("not pw"), SecretText::copy_of("new pw")),
-                  "decrypt failed: authentication failed"));
   EXPECT_TRUE(failed_with(change_password(SecretText::copy_of("[]"), SecretText::copy_of("pw"),
                                           SecretText::copy_of("new pw")),
                           "invalid keystore json: invalid length 0, expected struct Keystore "
                           "with 4 elements at line 1 column 2"));
   EXPECT_TRUE(draws.sizes.empty());
+  EXPECT_TRUE(
+      failed_with(change_password(SecretText::copy_of(kSealedDocument),
+                                  SecretText::copy_of("not pw"), SecretText::copy_of("new pw")),
+                  "decrypt failed: authentication failed"));
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32}));
+  EXPECT_TRUE(memory.balanced_and_clean());
+}
+
+// An export derives the v3 file's key while it opens the document: the
+// salt on that thread, then the iv and id; every secret of both threads is
+// wiped, and a refused open has drawn only the salt it drops.
+TEST(ExportKeystoreV3, DerivesTheFileKeyWhileOpeningAndWipesEverySecret) {
+  MemoryLog memory;
+  DrawLog draws(memory);
+  const Result<std::string> file =
+      export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out"));
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32, 16, 16}));
+  // The document's derived key, the key, the file's derived key.
+  EXPECT_EQ(memory.locked.size(), 3u);
+  EXPECT_TRUE(memory.balanced_and_clean());
+
+  draws.sizes.clear();
+  EXPECT_TRUE(failed_with(
+      export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of("not pw"),
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out")),
+      "decrypt failed: authentication failed"));
+  EXPECT_EQ(draws.sizes, (std::vector<size_t>{32}));
   EXPECT_TRUE(memory.balanced_and_clean());
 }
 

@@ -6,8 +6,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,8 @@
 namespace tolvane {
 namespace {
 
-using testing_hooks::ScryptCore;
+// A core to force, or nullopt for the process's own choice.
+using CoreParam = std::optional<ScryptCore>;
 
 struct ParamsCase {
   unsigned log2_n;
@@ -198,12 +203,12 @@ std::string derive_hex(const VectorCase& c) {
 }
 
 // Every known answer on every mixing core that this build and CPU can run.
-class ScryptCoreTest : public testing::TestWithParam<ScryptCore> {
+class ScryptCoreTest : public testing::TestWithParam<CoreParam> {
  protected:
   void SetUp() override {
     if (!testing_hooks::scrypt_force_core(GetParam())) GTEST_SKIP() << "core not available here";
   }
-  void TearDown() override { testing_hooks::scrypt_force_core(ScryptCore::kAuto); }
+  void TearDown() override { testing_hooks::scrypt_force_core(std::nullopt); }
 };
 
 TEST_P(ScryptCoreTest, MatchesKnownAnswers) {
@@ -253,12 +258,13 @@ TEST_P(ScryptCoreTest, MonitorSeesProgressAndCanStop) {
   RecordingMonitor monitor;
   ASSERT_TRUE(scrypt(bytes(pw), bytes(salt), 12, 8, 3, watched, &monitor));
   EXPECT_EQ(watched, plain);
-  // 3 lanes of 2 * 4096 block mixes, asked every 1024 of them.
-  ASSERT_EQ(monitor.seen.size(), 3u * 8 - 3);  // the fill loop stops one short of N
+  // 3 lanes of 2 * 4096 block mixes, asked every 1024 of them, after once
+  // per piece where the 4 MiB array is faulted in ahead (Linux).
+  ASSERT_GE(monitor.seen.size(), 3u * 8);
+  ASSERT_LE(monitor.seen.size(), 3u * 8 + 2);
   for (size_t i = 1; i < monitor.seen.size(); ++i) {
     EXPECT_LT(monitor.seen[i - 1], monitor.seen[i]);
   }
-  EXPECT_GT(monitor.seen.front(), 0.0);
   EXPECT_LT(monitor.seen.back(), 1.0);
   EXPECT_GT(monitor.seen.back(), 0.95);
 
@@ -273,6 +279,87 @@ TEST_P(ScryptCoreTest, MonitorSeesProgressAndCanStop) {
   }
 }
 
+// The monitor is asked all through a derivation, however its work is split
+// between N, r and p and the two PBKDF2 stages: a lane much shorter than the
+// asking interval (2N = 16 steps of r = 1), and mixing buffers of 2 to 4 MiB,
+// which the first PBKDF2 stage spends long on filling and the last one on
+// hashing. The fractions seen rise with no gap wider than about two asking
+// intervals of the work (2 * 2^14 of some 2^20 Salsa20/8 blocks).
+TEST(ScryptMonitor, IsAskedThroughEveryStageAndLane) {
+  struct Shape {
+    unsigned log2_n;
+    uint32_t r;
+    uint32_t p;
+  };
+  const Shape kShapes[] = {{3, 1, 1u << 14}, {1, 1u << 11, 16}, {12, 8, 4}};
+  const auto pw = as_bytes("pw");
+  for (const Shape& shape : kShapes) {
+    RecordingMonitor monitor;
+    std::vector<uint8_t> out(32);
+    ASSERT_TRUE(scrypt(pw, pw, shape.log2_n, shape.r, shape.p, out, &monitor));
+    ASSERT_FALSE(monitor.seen.empty());
+    double widest = monitor.seen.front();
+    for (size_t i = 1; i < monitor.seen.size(); ++i) {
+      EXPECT_LE(monitor.seen[i - 1], monitor.seen[i]);
+      widest = std::max(widest, monitor.seen[i] - monitor.seen[i - 1]);
+    }
+    widest = std::max(widest, 1.0 - monitor.seen.back());
+    EXPECT_LT(widest, 0.06) << "log2_n " << shape.log2_n << " r " << shape.r << " p " << shape.p
+                            << ", asked " << monitor.seen.size() << " times";
+  }
+}
+
+// Stops once `after` has passed since it was made, and counts the times it
+// was asked.
+class StopwatchMonitor final : public DerivationMonitor {
+ public:
+  explicit StopwatchMonitor(std::chrono::milliseconds after)
+      : start_(std::chrono::steady_clock::now()), after_(after) {}
+  bool proceed(double /*fraction*/) noexcept override {
+    ++asked;
+    return std::chrono::steady_clock::now() - start_ < after_;
+  }
+  std::chrono::milliseconds elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_);
+  }
+  size_t asked = 0;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds after_;
+};
+
+// At each corner of the resource caps, a derivation told to stop at 50 ms
+// stops within 20 ms of that, having been asked along the way: a tiny N
+// with the most lanes, a block of 16 MiB, 1 GiB of working array by N, by r
+// and by all three caps at once. A busy machine can hold the thread back
+// for longer now and then, so the best of three tries counts.
+TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
+  struct Corner {
+    unsigned log2_n;
+    uint32_t r;
+    uint32_t p;
+  };
+  const Corner kCorners[] = {{9, 1, 1u << 17}, {1, 1, 1u << 17}, {1, 1u << 17, 1}, {7, 1u << 16, 1},
+                             {9, 1u << 14, 8}, {20, 8, 1},       {23, 1, 8}};
+  const auto pw = as_bytes("pw");
+  for (const Corner& c : kCorners) {
+    ASSERT_TRUE(scrypt_within_limits(c.log2_n, c.r, c.p));
+    int64_t best = INT64_MAX;
+    for (int attempt = 0; attempt < 3 && best > 70; ++attempt) {
+      StopwatchMonitor monitor(std::chrono::milliseconds(50));
+      std::vector<uint8_t> out(32);
+      const Status stopped = scrypt(pw, pw, c.log2_n, c.r, c.p, out, &monitor);
+      ASSERT_FALSE(stopped);
+      EXPECT_EQ(stopped.error(), "scrypt failed: aborted");
+      EXPECT_GT(monitor.asked, 1u) << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p;
+      best = std::min<int64_t>(best, monitor.elapsed().count());
+    }
+    EXPECT_LE(best, 70) << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p;
+  }
+}
+
 // A stage of a two-derivation task maps its fractions into its half.
 TEST(DerivationStage, MapsIntoItsShareAndPassesTheAnswerOn) {
   RecordingMonitor whole(2);
@@ -284,14 +371,13 @@ TEST(DerivationStage, MapsIntoItsShareAndPassesTheAnswerOn) {
   EXPECT_TRUE(unwatched.proceed(0.5));
 }
 
-std::string core_name(const testing::TestParamInfo<ScryptCore>& info) {
-  const char* const kNames[] = {"Auto", "Portable", "Sse2"};
-  return kNames[static_cast<int>(info.param)];
+std::string core_name(const testing::TestParamInfo<CoreParam>& info) {
+  return info.param ? scrypt_core_name(*info.param) : "auto";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCores, ScryptCoreTest,
-                         testing::Values(ScryptCore::kAuto, ScryptCore::kPortable,
-                                         ScryptCore::kSse2),
+                         testing::Values(CoreParam(), ScryptCore::kPortable, ScryptCore::kSse2,
+                                         ScryptCore::kAvx512, ScryptCore::kScalar),
                          core_name);
 
 }  // namespace

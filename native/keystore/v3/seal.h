@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "crypto/derivation_monitor.h"
 #include "keystore/v3/file.h"
+#include "secrets/secret_bytes.h"
 
 namespace tolvane {
 
@@ -24,6 +25,29 @@ namespace tolvane {
 Result<std::string> seal_v3_keystore(std::span<const uint8_t, kV3PrivateKeyLength> private_key,
                                      std::string_view password, V3Kdf kdf,
                                      DerivationMonitor* monitor = nullptr);
+
+// The two halves of seal_v3_keystore, for a caller that derives the file's
+// key before it has the private key (while it opens a document): the key
+// derived from a fresh salt, then the sealing.
+
+// A v3 sealing key: the derivation as the file will record it (its salt
+// included) and the key derived from it.
+struct V3SealingKey {
+  V3Derivation derivation;
+  SecretBytes derived;  // kV3DerivedKeyLength bytes, locked
+};
+
+// Draws the salt (32 random bytes) and derives the file's key from the UTF-8
+// bytes of `password` with `kdf` and the parameters below, or fails with the
+// derivation's failure (keystore/v3/derived_key.h; `monitor` may be null).
+Result<V3SealingKey> derive_v3_sealing_key(std::string_view password, V3Kdf kdf,
+                                           DerivationMonitor* monitor = nullptr);
+
+// Seals `private_key` under a key from derive_v3_sealing_key. Returns the file
+// text, or "invalid private key: signature error". Random draws: iv (16),
+// id (16).
+Result<std::string> seal_v3_with_key(std::span<const uint8_t, kV3PrivateKeyLength> private_key,
+                                     const V3SealingKey& key);
 
 // The derivation parameters that seal_v3_keystore writes.
 inline constexpr unsigned kV3SealLog2N = 18;
