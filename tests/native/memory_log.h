@@ -25,6 +25,7 @@ struct MemoryLog {
   std::vector<Range> unlocked;
   std::vector<Range> freed;
   std::vector<Range> copied;  // sources that SecretBytes::copy_of wiped
+  size_t copied_dirty = 0;    // of those, sources holding a non-zero byte after the wipe
   size_t freed_dirty = 0;     // allocations holding a non-zero byte when freed
   std::mutex mutex;           // held by every hook while it records
 
@@ -50,6 +51,9 @@ struct MemoryLog {
     testing_hooks::on_secret_copied = [](const uint8_t* source, size_t length) {
       const std::lock_guard<std::mutex> hold(current->mutex);
       current->copied.push_back({source, length});
+      if (std::any_of(source, source + length, [](uint8_t b) { return b != 0; })) {
+        ++current->copied_dirty;
+      }
     };
   }
   ~MemoryLog() {
@@ -62,8 +66,8 @@ struct MemoryLog {
   MemoryLog(const MemoryLog&) = delete;
   MemoryLog& operator=(const MemoryLog&) = delete;
 
-  // Every lock was undone by an unlock of the same range, and every
-  // allocation freed was all zeros.
+  // Every lock was undone by an unlock of the same range, every allocation
+  // freed was all zeros, and so was every source copied into secret memory.
   bool balanced_and_clean() const {
     std::vector<Range> a = locked, b = unlocked;
     const auto less = [](const Range& x, const Range& y) {
@@ -71,7 +75,7 @@ struct MemoryLog {
     };
     std::sort(a.begin(), a.end(), less);
     std::sort(b.begin(), b.end(), less);
-    return a == b && freed_dirty == 0;
+    return a == b && freed_dirty == 0 && copied_dirty == 0;
   }
 };
 

@@ -22,11 +22,13 @@ namespace {
 
 const std::string kDigits = "1111111111111111111111111111111111111111111111111111111111111111";
 
-// Records every random draw, from any thread, and checks, at each draw, that
-// the sources that SecretBytes::copy_of wiped so far still hold only zeros.
+// Records every random draw, from any thread, with how many sources
+// SecretBytes::copy_of had wiped by then: the order of wipes and draws. The
+// sources themselves are not read here, since by a later draw the frame that
+// held one may have returned (the memory log checks each at its wipe).
 struct DrawLog {
   std::vector<size_t> sizes;
-  bool sources_zero_at_each_draw = true;
+  std::vector<size_t> wiped_before;
   static inline DrawLog* current = nullptr;
   MemoryLog& memory;
 
@@ -37,12 +39,7 @@ struct DrawLog {
       // sealing key's thread too.
       const std::lock_guard<std::mutex> hold(current->memory.mutex);
       current->sizes.push_back(filled.size());
-      for (const Range& source : current->memory.copied) {
-        const auto* bytes = static_cast<const uint8_t*>(source.start);
-        if (std::any_of(bytes, bytes + source.length, [](uint8_t b) { return b != 0; })) {
-          current->sources_zero_at_each_draw = false;
-        }
-      }
+      current->wiped_before.push_back(current->memory.copied.size());
     };
   }
   ~DrawLog() {
@@ -59,8 +56,8 @@ TEST(Sealing, CreateWalletWipesEverySecretAndDrawsInOrder) {
   // Key, then salt, nonce and id. The key array is wiped before the salt is
   // drawn; the derived-key array before the nonce.
   EXPECT_EQ(draws.sizes, (std::vector<size_t>{32, 32, 12, 16}));
+  EXPECT_EQ(draws.wiped_before, (std::vector<size_t>{0, 1, 2, 2}));
   EXPECT_EQ(memory.copied.size(), 2u);
-  EXPECT_TRUE(draws.sources_zero_at_each_draw);
   EXPECT_EQ(memory.locked.size(), 2u);  // the key and the derived key
   EXPECT_TRUE(memory.balanced_and_clean());
 }
