@@ -6,12 +6,18 @@
 #
 #   -DTOLVANE_ZIG=/path/to/zig
 #   -DTOLVANE_ZIG_TARGET=x86_64-linux-gnu.2.28 | aarch64-linux-gnu.2.28 |
+#                        x86_64-linux-musl | aarch64-linux-musl |
+#                        arm-linux-gnueabihf.2.28 |
 #                        aarch64-macos.11.0 | x86_64-macos.11.0 |
-#                        x86_64-windows-gnu
+#                        x86_64-windows-gnu | aarch64-windows-gnu
+#   -DTOLVANE_ZIG_CPU=<zig -mcpu value>   (optional)
 #
-# No -mcpu is given: for an explicit target Zig compiles for the baseline CPU
-# of the architecture, so the binaries run on every machine of their
-# platform; faster instructions are chosen at run time by the code itself.
+# Without TOLVANE_ZIG_CPU, for an explicit target Zig compiles for the
+# baseline CPU of the architecture, so the binaries run on every machine of
+# their platform; faster instructions are chosen at run time by the code
+# itself. 32-bit Arm is the exception: Zig's baseline there has NEON and 32
+# double registers, which many ARMv7 boards lack, so scripts/prebuild.sh
+# asks for the armhf baseline (ARMv7-A, VFPv3-D16, no NEON).
 if(NOT TOLVANE_ZIG OR NOT TOLVANE_ZIG_TARGET)
   message(FATAL_ERROR "zig-toolchain.cmake needs -DTOLVANE_ZIG=<zig> and -DTOLVANE_ZIG_TARGET=<triple>")
 endif()
@@ -20,7 +26,7 @@ endif()
 set(TOLVANE_ZIG_WRAPPERS "${CMAKE_BINARY_DIR}/zig-wrappers" CACHE PATH
     "Directory of the generated zig cc / c++ / ar / ranlib wrappers")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
-     TOLVANE_ZIG TOLVANE_ZIG_TARGET TOLVANE_ZIG_WRAPPERS)
+     TOLVANE_ZIG TOLVANE_ZIG_TARGET TOLVANE_ZIG_CPU TOLVANE_ZIG_WRAPPERS)
 
 if(TOLVANE_ZIG_TARGET MATCHES "^([a-z0-9_]+)-([a-z]+)")
   set(tolvane_zig_arch "${CMAKE_MATCH_1}")
@@ -69,8 +75,12 @@ function(tolvane_zig_wrapper name command)
        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                    WORLD_READ WORLD_EXECUTE)
 endfunction()
-tolvane_zig_wrapper(cc "cc -target ${TOLVANE_ZIG_TARGET}")
-tolvane_zig_wrapper(c++ "c++ -target ${TOLVANE_ZIG_TARGET}")
+set(tolvane_zig_target_flags "-target ${TOLVANE_ZIG_TARGET}")
+if(TOLVANE_ZIG_CPU)
+  string(APPEND tolvane_zig_target_flags " -mcpu=${TOLVANE_ZIG_CPU}")
+endif()
+tolvane_zig_wrapper(cc "cc ${tolvane_zig_target_flags}")
+tolvane_zig_wrapper(c++ "c++ ${tolvane_zig_target_flags}")
 tolvane_zig_wrapper(ar "ar")
 tolvane_zig_wrapper(ranlib "ranlib")
 
