@@ -10,14 +10,13 @@
 #                        arm-linux-gnueabihf.2.28 |
 #                        aarch64-macos.11.0 | x86_64-macos.11.0 |
 #                        x86_64-windows-gnu | aarch64-windows-gnu
-#   -DTOLVANE_ZIG_CPU=<zig -mcpu value>   (optional)
 #
-# Without TOLVANE_ZIG_CPU, for an explicit target Zig compiles for the
-# baseline CPU of the architecture, so the binaries run on every machine of
-# their platform; faster instructions are chosen at run time by the code
-# itself. 32-bit Arm is the exception: Zig's baseline there has NEON and 32
-# double registers, which many ARMv7 boards lack, so scripts/prebuild.sh
-# asks for the armhf baseline (ARMv7-A, VFPv3-D16, no NEON).
+# No -mcpu is given: for an explicit target Zig compiles for the baseline CPU
+# of the architecture, so the binaries run on every machine of their
+# platform; faster instructions are chosen at run time by the code itself.
+# On 32-bit Arm that baseline is ARMv7-A with VFPv3 and NEON. A lower one
+# cannot be had: Zig builds its own compiler_rt (memcpy, memset) with NEON
+# whatever -mcpu takes away.
 if(NOT TOLVANE_ZIG OR NOT TOLVANE_ZIG_TARGET)
   message(FATAL_ERROR "zig-toolchain.cmake needs -DTOLVANE_ZIG=<zig> and -DTOLVANE_ZIG_TARGET=<triple>")
 endif()
@@ -26,7 +25,7 @@ endif()
 set(TOLVANE_ZIG_WRAPPERS "${CMAKE_BINARY_DIR}/zig-wrappers" CACHE PATH
     "Directory of the generated zig cc / c++ / ar / ranlib wrappers")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
-     TOLVANE_ZIG TOLVANE_ZIG_TARGET TOLVANE_ZIG_CPU TOLVANE_ZIG_WRAPPERS)
+     TOLVANE_ZIG TOLVANE_ZIG_TARGET TOLVANE_ZIG_WRAPPERS)
 
 if(TOLVANE_ZIG_TARGET MATCHES "^([a-z0-9_]+)-([a-z]+)")
   set(tolvane_zig_arch "${CMAKE_MATCH_1}")
@@ -75,12 +74,8 @@ function(tolvane_zig_wrapper name command)
        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                    WORLD_READ WORLD_EXECUTE)
 endfunction()
-set(tolvane_zig_target_flags "-target ${TOLVANE_ZIG_TARGET}")
-if(TOLVANE_ZIG_CPU)
-  string(APPEND tolvane_zig_target_flags " -mcpu=${TOLVANE_ZIG_CPU}")
-endif()
-tolvane_zig_wrapper(cc "cc ${tolvane_zig_target_flags}")
-tolvane_zig_wrapper(c++ "c++ ${tolvane_zig_target_flags}")
+tolvane_zig_wrapper(cc "cc -target ${TOLVANE_ZIG_TARGET}")
+tolvane_zig_wrapper(c++ "c++ -target ${TOLVANE_ZIG_TARGET}")
 tolvane_zig_wrapper(ar "ar")
 tolvane_zig_wrapper(ranlib "ranlib")
 

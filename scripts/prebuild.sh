@@ -5,7 +5,7 @@
 #
 #   prebuilds/linux-x64/         x86_64-linux-gnu, glibc 2.28
 #   prebuilds/linux-arm64/       aarch64-linux-gnu, glibc 2.28
-#   prebuilds/linux-arm/         arm-linux-gnueabihf (ARMv7-A, VFPv3-D16), glibc 2.28
+#   prebuilds/linux-arm/         arm-linux-gnueabihf (ARMv7-A, VFPv3, NEON), glibc 2.28
 #   prebuilds/linux-x64-musl/    x86_64-linux-musl (Alpine and other musl systems)
 #   prebuilds/linux-arm64-musl/  aarch64-linux-musl
 #   prebuilds/darwin-arm64/      aarch64-macos, macOS 11.0
@@ -32,11 +32,6 @@ declare -A zig_target=(
   [darwin-x64]=x86_64-macos.11.0
   [win32-x64]=x86_64-windows-gnu
   [win32-arm64]=aarch64-windows-gnu
-)
-# The CPU where Zig's baseline for the architecture is not the platform's:
-# see cmake/zig-toolchain.cmake.
-declare -A zig_cpu=(
-  [linux-arm]=baseline-neon-d32
 )
 all_platforms=(linux-x64 linux-arm64 linux-arm linux-x64-musl linux-arm64-musl
   darwin-arm64 darwin-x64 win32-x64 win32-arm64)
@@ -70,7 +65,6 @@ build_one() {
   cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/zig-toolchain.cmake" \
     "-DTOLVANE_ZIG=$zig" "-DTOLVANE_ZIG_TARGET=${zig_target[$platform]}" \
-    "-DTOLVANE_ZIG_CPU=${zig_cpu[$platform]:-}" \
     "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include"
   cmake --build "$build_dir" --target "${modules[@]}" -j "$jobs"
   mkdir -p "$out_dir"
