@@ -50,13 +50,13 @@ function platformFolder() {
   return prebuildFolder;
 }
 
-// The places where the binary `file` may be, by kind.
-function candidatesFor(file) {
-  return {
-    source: path.join(packageRoot, 'build', 'Release', file),
-    prebuild: path.join(packageRoot, 'prebuilds', platformFolder(), file),
-  };
-}
+// Where the binary `file` of each kind is. The prebuild's folder is found
+// only when it is needed: the C library check reads the process report,
+// which a source build never waits for.
+const places = {
+  source: (file) => path.join(packageRoot, 'build', 'Release', file),
+  prebuild: (file) => path.join(packageRoot, 'prebuilds', platformFolder(), file),
+};
 
 // TOLVANE_VAULT_ADDON picks one of the package's own binaries, so that tests
 // can load the prebuild even where a source build exists. It names a kind,
@@ -104,10 +104,9 @@ function isMissing(error, file) {
 
 // The first of `kinds` of `name` that exists, loaded.
 function load(name, kinds) {
-  const candidates = candidatesFor(name);
   let lastMissing;
   for (const kind of kinds) {
-    const file = candidates[kind];
+    const file = places[kind](name);
     try {
       return { file, kind, exports: require(file) };
     } catch (error) {
@@ -137,8 +136,7 @@ function loadAddon() {
 function sessionKinds() {
   if (loaded !== undefined) return [loaded.kind];
   const kinds = chosenKinds();
-  const wallet = candidatesFor('tolvane_vault.node');
-  const found = kinds.find((kind) => fs.existsSync(wallet[kind]));
+  const found = kinds.find((kind) => fs.existsSync(places[kind]('tolvane_vault.node')));
   return found === undefined ? kinds : [found];
 }
 
