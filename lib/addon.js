@@ -3,23 +3,60 @@
 // functions) and tolvane_vault_session.node (work on sealed keys that never
 // become text). A source build (build/Release, made by `npm run build`) wins
 // when there is one, so that a developer's own build is the one tested;
-// otherwise the binary prebuilt for this platform and architecture
-// (prebuilds/<platform>-<arch>). Both come from the same place. Every
+// otherwise the binary prebuilt for this platform, architecture and, on
+// Linux, C library (prebuilds/<platform>-<arch>, or
+// prebuilds/linux-<arch>-musl on musl). Both come from the same place. Every
 // environment that requires this file (the main thread and each worker thread)
 // gets its own registration of each module it loads.
 const fs = require('node:fs');
 const path = require('node:path');
 
 const packageRoot = path.join(__dirname, '..');
-const platform = `${process.platform}-${process.arch}`;
 
-// The places where the binary `file` may be, by kind.
-function candidatesFor(file) {
-  return {
-    source: path.join(packageRoot, 'build', 'Release', file),
-    prebuild: path.join(packageRoot, 'prebuilds', platform, file),
-  };
+// musl's dynamic loader, by the architecture names Node.js uses.
+const MUSL_LOADERS = {
+  x64: '/lib/ld-musl-x86_64.so.1',
+  arm64: '/lib/ld-musl-aarch64.so.1',
+  arm: '/lib/ld-musl-armhf.so.1',
+};
+
+// The C library this Linux process runs on: 'glibc' when Node.js reports a
+// glibc runtime, 'musl' when musl's loader is there instead, else undefined.
+// A glibc system can have musl installed beside it, so the report comes first.
+function linuxCLibrary() {
+  const report = process.report;
+  // The report's network section (open handles, interfaces) is not needed
+  // and can be slow to gather; the setting is put back as it was.
+  const excludeNetwork = report.excludeNetwork;
+  report.excludeNetwork = true;
+  let header;
+  try {
+    header = report.getReport().header;
+  } finally {
+    report.excludeNetwork = excludeNetwork;
+  }
+  if (header && header.glibcVersionRuntime) return 'glibc';
+  const loader = MUSL_LOADERS[process.arch];
+  return loader !== undefined && fs.existsSync(loader) ? 'musl' : undefined;
 }
+
+// The folder of prebuilds/ for this process, found on first use.
+let prebuildFolder;
+function platformFolder() {
+  if (prebuildFolder === undefined) {
+    prebuildFolder = `${process.platform}-${process.arch}`;
+    if (process.platform === 'linux' && linuxCLibrary() === 'musl') prebuildFolder += '-musl';
+  }
+  return prebuildFolder;
+}
+
+// Where the binary `file` of each kind is. The prebuild's folder is found
+// only when it is needed: the C library check reads the process report,
+// which a source build never waits for.
+const places = {
+  source: (file) => path.join(packageRoot, 'build', 'Release', file),
+  prebuild: (file) => path.join(packageRoot, 'prebuilds', platformFolder(), file),
+};
 
 // TOLVANE_VAULT_ADDON picks one of the package's own binaries, so that tests
 // can load the prebuild even where a source build exists. It names a kind,
@@ -37,16 +74,25 @@ function chosenKinds() {
   throw error;
 }
 
-function notBuilt(kinds, file, cause) {
-  const missing = kinds.includes('prebuild')
-    ? `no prebuilt binary for ${platform}`
-    : `no source build (build/Release/${file})`;
-  const error = new Error(
-    `tolvane-vault: ${missing}. Build it from source with ` +
-      '`npm explore tolvane-vault -- npm run build` in the project that depends on it ' +
-      '(`npm run build` in a clone); that needs CMake, make and a C++20 compiler.',
-    { cause },
-  );
+const BUILD_ADVICE =
+  'Build it from source with `npm explore tolvane-vault -- npm run build` in the project ' +
+  'that depends on it (`npm run build` in a clone); that needs CMake, make and a C++20 compiler.';
+
+// The first line of a load error's message: dlopen's reason, without the
+// require stack that Node.js appends.
+function firstLine(error) {
+  const message = error !== null && typeof error === 'object' ? String(error.message) : String(error);
+  return message.split('\n')[0];
+}
+
+// The error for a binary of `kind` that could not be used: `cause` is the
+// require error, `missing` says whether the file was not there at all.
+function notBuilt(kind, name, cause, missing) {
+  const place = kind === 'prebuild'
+    ? `the prebuilt binary for ${platformFolder()} (prebuilds/${platformFolder()}/${name})`
+    : `the source build (build/Release/${name})`;
+  const why = missing ? 'is missing' : `failed to load: ${firstLine(cause)}`;
+  const error = new Error(`tolvane-vault: ${place} ${why}. ${BUILD_ADVICE}`, { cause });
   error.code = 'ERR_TOLVANE_ADDON_NOT_BUILT';
   return error;
 }
@@ -58,21 +104,20 @@ function isMissing(error, file) {
 
 // The first of `kinds` of `name` that exists, loaded.
 function load(name, kinds) {
-  const candidates = candidatesFor(name);
   let lastMissing;
   for (const kind of kinds) {
-    const file = candidates[kind];
+    const file = places[kind](name);
     try {
       return { file, kind, exports: require(file) };
     } catch (error) {
-      // A file that exists but does not load (another architecture, a
-      // missing symbol) is passed on unchanged: building again is not
-      // necessarily the cure, and its message names the file and the cause.
-      if (!isMissing(error, file)) throw error;
-      lastMissing = error;
+      // A file that exists but does not load (another architecture or C
+      // library, a missing symbol) ends the search: quietly taking the next
+      // kind would run code other than the one the developer built.
+      if (!isMissing(error, file)) throw notBuilt(kind, name, error, false);
+      lastMissing = { kind, error };
     }
   }
-  throw notBuilt(kinds, name, lastMissing);
+  throw notBuilt(lastMissing.kind, name, lastMissing.error, true);
 }
 
 let loaded;
@@ -91,8 +136,7 @@ function loadAddon() {
 function sessionKinds() {
   if (loaded !== undefined) return [loaded.kind];
   const kinds = chosenKinds();
-  const wallet = candidatesFor('tolvane_vault.node');
-  const found = kinds.find((kind) => fs.existsSync(wallet[kind]));
+  const found = kinds.find((kind) => fs.existsSync(places[kind]('tolvane_vault.node')));
   return found === undefined ? kinds : [found];
 }
 

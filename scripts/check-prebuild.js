@@ -5,14 +5,18 @@
 // wallet module and the session module are linked alike):
 //
 //   node scripts/check-prebuild.js PLATFORM FILE...   (linux-x64, linux-arm64,
+//                                                       linux-arm, linux-x64-musl,
+//                                                       linux-arm64-musl,
 //                                                       darwin-arm64, darwin-x64,
-//                                                       win32-x64)
+//                                                       win32-x64, win32-arm64)
 //
 // Prints one `pass` or `FAIL` line per check of each file, and exits 1 if any
 // failed.
 // ELF files are read with binutils (readelf), Mach-O files with LLVM 14's
 // llvm-objdump and llvm-nm, PE files with llvm-readobj; every kind of x86-64
-// code is disassembled with llvm-objdump.
+// code is disassembled with llvm-objdump. The musl modules' undefined symbols
+// are looked up in musl's own C library: Debian's musl package for x86-64,
+// the arm64 one fetched by scripts/fetch-musl-root.sh.
 const { execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -26,13 +30,31 @@ const MACOS_MINIMUM = [11, 0];
 // glibc system has.
 const GLIBC_LIBRARIES = ['libc.so.6', 'libm.so.6', 'libpthread.so.0', 'libdl.so.2'];
 
+// musl's C library, its loader too: linked as libc.so (the name Zig and
+// musl-gcc record), which musl's loader answers itself, as it does Alpine's
+// own name for it.
+const muslLibrary = (arch) => ['libc.so', `libc.musl-${arch}.so.1`];
+function muslRoot(debianArch) {
+  const cache = process.env.TOLVANE_TOOLS_CACHE ||
+    path.join(process.env.XDG_CACHE_HOME || path.join(require('node:os').homedir(), '.cache'), 'tolvane-vault', 'tools');
+  return path.join(cache, `musl-${debianArch}`);
+}
+
+const X86_64 = 'Advanced Micro Devices X86-64';
 const platforms = {
-  'linux-x64': { format: 'elf', machine: 'Advanced Micro Devices X86-64', x86: true,
-    loader: 'ld-linux-x86-64.so.2' },
-  'linux-arm64': { format: 'elf', machine: 'AArch64', x86: false, loader: 'ld-linux-aarch64.so.1' },
+  'linux-x64': { format: 'elf', machine: X86_64, x86: true, libc: 'glibc', loader: 'ld-linux-x86-64.so.2' },
+  'linux-arm64': { format: 'elf', machine: 'AArch64', x86: false, libc: 'glibc', loader: 'ld-linux-aarch64.so.1' },
+  'linux-arm': { format: 'elf', elfClass: 'ELF32', machine: 'ARM', x86: false, libc: 'glibc',
+    loader: 'ld-linux-armhf.so.3', hardFloat: true },
+  'linux-x64-musl': { format: 'elf', machine: X86_64, x86: true, libc: 'musl', needed: muslLibrary('x86_64'),
+    muslLibc: () => '/usr/lib/x86_64-linux-musl/libc.so', muslPackage: 'apt-get install musl' },
+  'linux-arm64-musl': { format: 'elf', machine: 'AArch64', x86: false, libc: 'musl', needed: muslLibrary('aarch64'),
+    muslLibc: () => path.join(muslRoot('arm64'), 'lib', 'aarch64-linux-musl', 'libc.so'),
+    muslPackage: 'bash scripts/fetch-musl-root.sh arm64' },
   'darwin-arm64': { format: 'macho', cputype: 'ARM64', x86: false, signed: true },
   'darwin-x64': { format: 'macho', cputype: 'X86_64', x86: true, signed: false },
   'win32-x64': { format: 'pe', machine: 'IMAGE_FILE_MACHINE_AMD64', x86: true },
+  'win32-arm64': { format: 'pe', machine: 'IMAGE_FILE_MACHINE_ARM64', x86: false },
 };
 
 // The DLLs that every Windows has: the kernel, the security and
@@ -76,9 +98,16 @@ function elfDynamicSymbols(file) {
 function checkElf(file, platform, check) {
   const header = run('readelf', ['-h', '-W', file]);
   const field = (key) => (header.match(new RegExp(`^\\s*${key}:\\s*(.*)$`, 'm')) || [])[1] || '';
-  check(`ELF64 shared object for ${platform.machine}`,
-    field('Class') === 'ELF64' && field('Type').startsWith('DYN') && field('Machine') === platform.machine,
+  const elfClass = platform.elfClass || 'ELF64';
+  check(`${elfClass} shared object for ${platform.machine}`,
+    field('Class') === elfClass && field('Type').startsWith('DYN') && field('Machine') === platform.machine,
     `${field('Class')}, ${field('Type')}, ${field('Machine')}`);
+  // armhf: floating-point arguments in VFP registers, as the system's own
+  // libraries and Node.js pass them.
+  if (platform.hardFloat) {
+    check('EABI 5, hard-float ABI', /Version5 EABI/.test(field('Flags')) && /hard-float ABI/.test(field('Flags')),
+      field('Flags'));
+  }
 
   const symbols = elfDynamicSymbols(file);
   const exported = symbols.filter((s) => s.defined && s.bind !== 'LOCAL').map((s) => s.name);
@@ -86,23 +115,41 @@ function checkElf(file, platform, check) {
 
   const dynamic = run('readelf', ['-d', '-W', file]);
   const needed = [...dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g)].map((m) => m[1]);
-  const allowed = [...GLIBC_LIBRARIES, platform.loader];
+  const allowed = platform.libc === 'musl' ? platform.needed : [...GLIBC_LIBRARIES, platform.loader];
   const foreign = needed.filter((n) => !allowed.includes(n));
-  check('needs only glibc (no libstdc++, libc++ or libgcc_s)', foreign.length === 0, listed(needed));
+  check(`needs only ${platform.libc} (no libstdc++, libc++ or libgcc_s)`, foreign.length === 0 && needed.length > 0,
+    listed(needed));
 
   const versions = [...new Set(symbols.filter((s) => !s.defined && s.version).map((s) => s.version))];
-  const glibc = versions.filter((v) => v.startsWith('GLIBC_')).map((v) => v.slice(6));
-  const above = glibc.filter((v) => !versionAtMost(v, GLIBC_BASELINE));
-  const newest = glibc.sort((a, b) => (versionAtMost(a, b.split('.').map(Number)) ? -1 : 1)).at(-1);
-  check(`no glibc symbol version above ${GLIBC_BASELINE.join('.')}`,
-    above.length === 0 && versions.every((v) => v.startsWith('GLIBC_')),
-    `newest GLIBC_${newest}${above.length ? `; above: ${listed(above)}` : ''}`);
+  const undefinedNames = symbols.filter((s) => !s.defined).map((s) => s.name);
+  if (platform.libc === 'glibc') {
+    const glibc = versions.filter((v) => v.startsWith('GLIBC_')).map((v) => v.slice(6));
+    const above = glibc.filter((v) => !versionAtMost(v, GLIBC_BASELINE));
+    const newest = glibc.sort((a, b) => (versionAtMost(a, b.split('.').map(Number)) ? -1 : 1)).at(-1);
+    check(`no glibc symbol version above ${GLIBC_BASELINE.join('.')}`,
+      above.length === 0 && versions.every((v) => v.startsWith('GLIBC_')),
+      `newest GLIBC_${newest}${above.length ? `; above: ${listed(above)}` : ''}`);
 
-  // An unversioned undefined symbol other than Node-API's is one the glibc
-  // 2.28 stubs lack; it would fail to bind at load time.
-  const unbound = symbols.filter((s) => !s.defined && !s.version && s.bind !== 'WEAK' &&
-    !s.name.startsWith('napi_')).map((s) => s.name);
-  check('every undefined symbol is napi_* or versioned from glibc', unbound.length === 0, listed(unbound));
+    // An unversioned undefined symbol other than Node-API's is one the glibc
+    // 2.28 stubs lack; it would fail to bind at load time.
+    const unbound = symbols.filter((s) => !s.defined && !s.version && s.bind !== 'WEAK' &&
+      !s.name.startsWith('napi_')).map((s) => s.name);
+    check('every undefined symbol is napi_* or versioned from glibc', unbound.length === 0, listed(unbound));
+  } else {
+    // musl versions no symbol: a version is glibc's, and would not bind.
+    check('no symbol version (musl has none)', versions.length === 0, listed(versions));
+    const library = platform.muslLibc();
+    if (!fs.existsSync(library)) {
+      check('every undefined symbol is napi_* or in musl', false,
+        `no musl C library at ${library} (${platform.muslPackage})`);
+    } else {
+      const provided = new Set(elfDynamicSymbols(library).filter((s) => s.defined).map((s) => s.name));
+      const unbound = symbols.filter((s) => !s.defined && s.bind !== 'WEAK' && !s.name.startsWith('napi_') &&
+        !provided.has(s.name)).map((s) => s.name);
+      check('every undefined symbol is napi_* or in musl', unbound.length === 0,
+        unbound.length ? listed(unbound) : `${undefinedNames.length} undefined, musl from ${library}`);
+    }
+  }
 
   // glibc 2.41 refuses to dlopen a library that asks for an executable stack.
   const programHeaders = run('readelf', ['-l', '-W', file]);
@@ -115,7 +162,16 @@ function checkElf(file, platform, check) {
   const relro = /^\s*GNU_RELRO\s/m.test(programHeaders);
   check('full RELRO (BIND_NOW and GNU_RELRO)', bindNow && relro,
     `${bindNow ? 'BIND_NOW' : 'no BIND_NOW'}, ${relro ? 'GNU_RELRO' : 'no GNU_RELRO'}`);
-  checkHardenedCalls(symbols.filter((s) => !s.defined).map((s) => s.name), '', check);
+  if (platform.libc === 'musl') checkStackProtector(undefinedNames, '', check);
+  else checkHardenedCalls(undefinedNames, '', check);
+}
+
+// -fstack-protector-strong leaves calls to __stack_chk_fail. musl has no
+// checked variants (its headers ignore _FORTIFY_SOURCE), so there only the
+// stack protector is looked for.
+function checkStackProtector(undefinedNames, prefix, check) {
+  const stackCheck = undefinedNames.includes(`${prefix}__stack_chk_fail`);
+  check('stack protector', stackCheck, stackCheck ? `${prefix}__stack_chk_fail` : `no ${prefix}__stack_chk_fail`);
 }
 
 // -fstack-protector-strong leaves calls to __stack_chk_fail, and

@@ -3,13 +3,17 @@
 # the same CMake description as the source build: tolvane_vault.node and
 # tolvane_vault_session.node for each platform, in
 #
-#   prebuilds/linux-x64/     x86_64-linux-gnu, glibc 2.28
-#   prebuilds/linux-arm64/   aarch64-linux-gnu, glibc 2.28
-#   prebuilds/darwin-arm64/  aarch64-macos, macOS 11.0
-#   prebuilds/darwin-x64/    x86_64-macos, macOS 11.0
-#   prebuilds/win32-x64/     x86_64-windows-gnu (MinGW-w64, UCRT)
+#   prebuilds/linux-x64/         x86_64-linux-gnu, glibc 2.28
+#   prebuilds/linux-arm64/       aarch64-linux-gnu, glibc 2.28
+#   prebuilds/linux-arm/         arm-linux-gnueabihf (ARMv7-A, VFPv3, NEON), glibc 2.28
+#   prebuilds/linux-x64-musl/    x86_64-linux-musl (Alpine and other musl systems)
+#   prebuilds/linux-arm64-musl/  aarch64-linux-musl
+#   prebuilds/darwin-arm64/      aarch64-macos, macOS 11.0
+#   prebuilds/darwin-x64/        x86_64-macos, macOS 11.0
+#   prebuilds/win32-x64/         x86_64-windows-gnu (MinGW-w64)
+#   prebuilds/win32-arm64/       aarch64-windows-gnu (MinGW-w64)
 #
-# Usage: bash scripts/prebuild.sh [PLATFORM...]   (default: all five)
+# Usage: bash scripts/prebuild.sh [PLATFORM...]   (default: all of them)
 # Each platform has its own build directory, build-prebuild/<platform>, and
 # they build in parallel; a second run rebuilds only what changed and leaves
 # unchanged files in prebuilds/ untouched. TOLVANE_PREBUILD_JOBS caps the
@@ -21,11 +25,16 @@ cd "$(dirname "$0")/.."
 declare -A zig_target=(
   [linux-x64]=x86_64-linux-gnu.2.28
   [linux-arm64]=aarch64-linux-gnu.2.28
+  [linux-arm]=arm-linux-gnueabihf.2.28
+  [linux-x64-musl]=x86_64-linux-musl
+  [linux-arm64-musl]=aarch64-linux-musl
   [darwin-arm64]=aarch64-macos.11.0
   [darwin-x64]=x86_64-macos.11.0
   [win32-x64]=x86_64-windows-gnu
+  [win32-arm64]=aarch64-windows-gnu
 )
-all_platforms=(linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64)
+all_platforms=(linux-x64 linux-arm64 linux-arm linux-x64-musl linux-arm64-musl
+  darwin-arm64 darwin-x64 win32-x64 win32-arm64)
 
 platforms=("$@")
 [ ${#platforms[@]} -gt 0 ] || platforms=("${all_platforms[@]}")
@@ -94,7 +103,7 @@ for platform in "${platforms[@]}"; do
   if [ "${statuses[$platform]}" = 0 ]; then
     for module in "${modules[@]}"; do
       file="prebuilds/$platform/$module.node"
-      printf 'prebuild: %-13s %-50s %8s bytes\n' "$platform" "$file" "$(wc -c <"$file")"
+      printf 'prebuild: %-16s %-54s %8s bytes\n' "$platform" "$file" "$(wc -c <"$file")"
     done
   else
     status=1

@@ -49,11 +49,10 @@ tar -tzf "$tarball" | sed 's|^package/||' | sort >"$work/files"
 size=$(wc -c <"$tarball")
 pass "npm pack: $tarball_name, $(($(wc -l <"$work/files"))) files, $((size / 1024)) KiB"
 
-# The ten prebuilt modules pack to about 6.5 MB (the macOS ones hold all of
-# libsecp256k1's precomputed tables, which compress little; the Linux ones
-# only what they use), the sources to about 2.5 MB. The cap catches what
-# should not be there, such as unstripped binaries or build output.
-check "tarball under 11 MB ($size bytes)" test "$size" -lt 11000000
+# The eighteen prebuilt modules and the sources (about 2.5 MB packed) stay
+# under 14 MB; the cap catches what should not be there, such as unstripped
+# binaries or build output.
+check "tarball under 14 MB ($size bytes)" test "$size" -lt 14000000
 leftovers=$(grep -E '^(build[^/]*/|tests/|bench/|\.git|\.ci/)|(^|/)node_modules/' "$work/files")
 check "no build output, node_modules, tests or .git in the tarball${leftovers:+: $(echo $leftovers)}" test -z "$leftovers"
 
@@ -84,7 +83,8 @@ check "the repository's package.json still builds at npm install ($repository_pr
   test "$repository_prepare" = "bash scripts/build.sh"
 check "no binding.gyp (npm would run node-gyp for it)" bash -c "! grep -qx binding.gyp '$work/files'"
 
-for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64; do
+for target in linux-x64 linux-arm64 linux-arm linux-x64-musl linux-arm64-musl \
+  darwin-arm64 darwin-x64 win32-x64 win32-arm64; do
   for module in tolvane_vault tolvane_vault_session; do
     file=prebuilds/$target/$module.node
     if grep -qx "$file" "$work/files"; then
@@ -98,7 +98,7 @@ for target in linux-x64 linux-arm64 darwin-arm64 darwin-x64 win32-x64; do
     fi
   done
 done
-stray=$(grep '^prebuilds/' "$work/files" | grep -vE '^prebuilds/(linux|darwin|win32)-(x64|arm64)/tolvane_vault(_session)?\.node$')
+stray=$(grep '^prebuilds/' "$work/files" | grep -vE '^prebuilds/(linux-(x64|arm64|arm|x64-musl|arm64-musl)|darwin-(x64|arm64)|win32-(x64|arm64))/tolvane_vault(_session)?\.node$')
 check "prebuilds/ holds the two modules alone${stray:+; also: $(echo $stray)}" test -z "$stray"
 
 # --- installed where nothing can be compiled ---------------------------------

@@ -17,12 +17,17 @@
 #             report, leak or timeout fails
 #   arm64     the unit tests cross-built for aarch64 and run under qemu-user
 #             (the toolchain's emulator); label slow left out
+#   musl      the unit tests built with Zig against musl's headers and C
+#             library (x86_64-linux-musl, linked statically) and run here;
+#             load_addon left out: a static musl program cannot dlopen, and
+#             the musl modules go through the fake host in
+#             scripts/test-stub-host-prebuild.sh instead
 #   soak      scripts/soak.js: 8 worker threads for SOAK_SECONDS
 #   coverage  replays the fuzz corpora through a coverage build and prints
 #             llvm-cov's summary (not run by default)
 #
 # Usage: scripts/test-reliability.sh [--quick] [stage ...]
-#   (default: asan valgrind ctime fuzz arm64 soak)
+#   (default: asan valgrind ctime fuzz arm64 musl soak)
 #   --quick         the CI form: no soak (the JavaScript concurrency test
 #                   already runs a short one)
 #   FUZZ_SECONDS    seconds per fuzz target (default 60)
@@ -43,7 +48,7 @@ stages=()
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
-    asan | valgrind | ctime | fuzz | arm64 | soak | coverage) stages+=("$arg") ;;
+    asan | valgrind | ctime | fuzz | arm64 | musl | soak | coverage) stages+=("$arg") ;;
     *)
       echo "test-reliability: unknown argument $arg" >&2
       exit 2
@@ -51,7 +56,7 @@ for arg in "$@"; do
   esac
 done
 if [ ${#stages[@]} -eq 0 ]; then
-  stages=(asan valgrind ctime fuzz arm64)
+  stages=(asan valgrind ctime fuzz arm64 musl)
   [ $quick -eq 1 ] || stages+=(soak)
 fi
 
@@ -67,12 +72,12 @@ trap 'rm -f "$summary_file"' EXIT
 say() { echo "reliability[$current]: $*"; }
 note() { echo "$current: $*" >>"$summary_file"; }
 
-# configure PRESET: configures build-PRESET quietly; the output stays in
-# build-PRESET/configure.log.
+# configure PRESET [CMAKE_ARGS...]: configures build-PRESET quietly; the
+# output stays in build-PRESET/configure.log.
 configure() {
   local dir=build-$1
   mkdir -p "$dir"
-  if ! cmake --preset "$1" "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" >"$dir/configure.log" 2>&1; then
+  if ! cmake --preset "$@" "-DTOLVANE_NAPI_INCLUDE_DIR=$napi_include" >"$dir/configure.log" 2>&1; then
     cat "$dir/configure.log" >&2
     return 1
   fi
@@ -258,6 +263,24 @@ stage_arm64() {
     return 1
   }
   run_tests arm64 "$jobs"
+}
+
+stage_musl() {
+  local dir=build-musl zig
+  [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || {
+    say "GoogleTest sources not found in /usr/src/googletest: apt-get install googletest"
+    return 1
+  }
+  zig=$(node scripts/fetch-tool.js zig) || return 1
+  configure musl "-DTOLVANE_ZIG=$zig" || return 1
+  build musl || return 1
+  # A test program linked against glibc would run here too: check that the
+  # C library inside is musl's (static, so no program interpreter).
+  if ! grep -q musl "$dir/hex_test" 2>/dev/null || readelf -l "$dir/hex_test" | grep -q 'program interpreter'; then
+    say "not a static musl build"
+    return 1
+  fi
+  run_tests musl "$cores"
 }
 
 stage_soak() {

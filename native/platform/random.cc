@@ -6,8 +6,10 @@
 #include <bcrypt.h>
 #else
 #include <sys/types.h>
-// getentropy: declared here on both Linux (glibc) and macOS.
+// getentropy: declared in <sys/random.h> on macOS and glibc, in <unistd.h> on
+// musl (and glibc).
 #include <sys/random.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>

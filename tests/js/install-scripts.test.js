@@ -16,7 +16,7 @@ const { spawnSync } = require('node:child_process');
 const root = path.join(__dirname, '..', '..');
 const BUILD_TOOLS = ['g++', 'cmake', 'make'];
 const TEST_PACKAGES = ['libgtest-dev', 'locales', 'clang-format-14', 'clang-14', 'libclang-rt-14-dev', 'llvm-14',
-  'valgrind', 'qemu-user', 'g++-aarch64-linux-gnu', 'wine64'];
+  'lld-14', 'valgrind', 'qemu-user', 'g++-aarch64-linux-gnu', 'wine64', 'musl', 'libc6-armhf-cross'];
 const INSTALL_FLAGS = 'install -y -qq --no-install-recommends --no-upgrade';
 
 function which(name) {
@@ -66,13 +66,18 @@ function run(script, { uid = 0, sudo = 'absent', installed = [], system = 'Linux
     write(`fetched-${tool}`, `echo ${tool}-version`);
   }
   for (const tool of ['env', 'dirname']) fs.symlinkSync(which(tool), path.join(dir, tool));
+  // The arm64 musl root, as an earlier run would have left it in the tools
+  // cache: scripts/fetch-musl-root.sh then only names it.
+  const cache = path.join(dir, 'tools');
+  fs.mkdirSync(path.join(cache, 'musl-arm64', 'lib'), { recursive: true });
+  fs.writeFileSync(path.join(cache, 'musl-arm64', 'lib', 'ld-musl-aarch64.so.1'), '');
   try {
     const child = spawnSync(which('bash'), [path.join(root, 'scripts', script)], {
       encoding: 'utf8',
       env: {
         PATH: dir, STUB_DIR: dir, STUB_LOG: logFile, STUB_UID: String(uid), STUB_SUDO: sudo,
         STUB_INSTALLED: installed.join(' '), STUB_SYSTEM: system,
-        STUB_APT_FAILS: aptFails ? '1' : '',
+        STUB_APT_FAILS: aptFails ? '1' : '', TOLVANE_TOOLS_CACHE: cache,
       },
     });
     const calls = fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean)

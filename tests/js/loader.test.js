@@ -1,7 +1,8 @@
 'use strict';
 // Which binaries the package loads: the source build, else the prebuild for
-// this platform, as TOLVANE_VAULT_ADDON narrows it, for the wallet module and
-// the session module alike, and the errors when one is missing. Each case is
+// this platform (and C library, on Linux), as TOLVANE_VAULT_ADDON narrows it,
+// for the wallet module and the session module alike, and the errors when one
+// is missing or does not load. Each case is
 // a copy of the JavaScript side of the package holding copies of the built
 // modules where the case puts them, loaded in a child process (the loader
 // keeps what it loaded for the process's life).
@@ -20,6 +21,7 @@ const WALLET = 'tolvane_vault.node';
 const SESSION = 'tolvane_vault_session.node';
 const source = (file) => path.join('build', 'Release', file);
 const prebuild = (file) => path.join('prebuilds', platform, file);
+const muslPrebuild = (file) => path.join('prebuilds', `${platform}-musl`, file);
 // Both modules in one place.
 const both = (place) => ({ [place(WALLET)]: null, [place(SESSION)]: null });
 // The session module is built next to the wallet module.
@@ -28,12 +30,14 @@ const builtFile = (file) => path.join(path.dirname(builtAddon), path.basename(fi
 const advice =
   'Build it from source with `npm explore tolvane-vault -- npm run build` in the project ' +
   'that depends on it (`npm run build` in a clone); that needs CMake, make and a C++20 compiler.';
-const notBuilt = (missing) => ({
+const notBuilt = (what) => ({
   code: 'ERR_TOLVANE_ADDON_NOT_BUILT',
-  message: `tolvane-vault: ${missing}. ${advice}`,
+  message: `tolvane-vault: ${what} is missing. ${advice}`,
   cause: 'MODULE_NOT_FOUND',
 });
-const noPrebuild = notBuilt(`no prebuilt binary for ${platform}`);
+const noPrebuild = (file, folder = platform) =>
+  notBuilt(`the prebuilt binary for ${folder} (prebuilds/${folder}/${file})`);
+const noSource = (file) => notBuilt(`the source build (build/Release/${file})`);
 
 // The file a loaded native module came from, found by its exports object.
 function loadedFile(exports) {
@@ -45,7 +49,9 @@ function loadedFile(exports) {
 // TOLVANE_VAULT_ADDON set to `choice`: the package entry, then the session
 // module. Gives what each load gave: the loaded file relative to the copy and
 // proof that it works, or the error's code, message and its cause's code.
-function loadCopy(files, choice) {
+// With `musl`, the child sees a musl system: Node.js reports no glibc
+// runtime, and musl's loader is there.
+function loadCopy(files, choice, { musl = false } = {}) {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-loader-'));
   try {
     fs.cpSync(path.join(root, 'lib'), path.join(copy, 'lib'), { recursive: true });
@@ -82,7 +88,21 @@ function loadCopy(files, choice) {
     const env = { ...process.env };
     delete env.TOLVANE_VAULT_ADDON;
     if (choice !== undefined) env.TOLVANE_VAULT_ADDON = choice;
-    const child = spawnSync(process.execPath, ['-e', probe], { env, encoding: 'utf8' });
+    const preload = [];
+    if (musl) {
+      const simulation = path.join(copy, 'simulate-musl.js');
+      fs.writeFileSync(simulation, `const fs = require('fs');
+        const getReport = process.report.getReport.bind(process.report);
+        process.report.getReport = () => {
+          const report = getReport();
+          delete report.header.glibcVersionRuntime;
+          return report;
+        };
+        const existsSync = fs.existsSync;
+        fs.existsSync = (file) => /^\\/lib\\/ld-musl-[a-z0-9_]+\\.so\\.1$/.test(String(file)) || existsSync(file);`);
+      preload.push('--require', simulation);
+    }
+    const child = spawnSync(process.execPath, [...preload, '-e', probe], { env, encoding: 'utf8' });
     assert.strictEqual(child.status, 0, child.stderr);
     return JSON.parse(child.stdout);
   } finally {
@@ -111,15 +131,15 @@ test('the source build wins, else the prebuild; TOLVANE_VAULT_ADDON picks one, f
   }
 });
 
-test('with no binary to load, one short error names the platform and the build command', () => {
+test('with no binary to load, one short error names the folder and the build command', () => {
   const cases = [
-    { files: {}, choice: undefined, wallet: noPrebuild, session: noPrebuild },
-    { files: both(source), choice: 'prebuild', wallet: noPrebuild, session: noPrebuild },
+    { files: {}, choice: undefined, wallet: noPrebuild(WALLET), session: noPrebuild(SESSION) },
+    { files: both(source), choice: 'prebuild', wallet: noPrebuild(WALLET), session: noPrebuild(SESSION) },
     {
       files: both(prebuild),
       choice: 'source',
-      wallet: notBuilt(`no source build (${source(WALLET)})`),
-      session: notBuilt(`no source build (${source(SESSION)})`),
+      wallet: noSource(WALLET),
+      session: noSource(SESSION),
     },
     // A source build of the wallet module alone: the package entry loads,
     // and the session module is reported missing on first use.
@@ -127,7 +147,7 @@ test('with no binary to load, one short error names the platform and the build c
       files: { [source(WALLET)]: null },
       choice: 'source',
       wallet: loaded(source).wallet,
-      session: notBuilt(`no source build (${source(SESSION)})`),
+      session: noSource(SESSION),
     },
     // Not even beside a prebuild that has it: the session module comes from
     // where the wallet module comes from.
@@ -135,13 +155,39 @@ test('with no binary to load, one short error names the platform and the build c
       files: { [source(WALLET)]: null, ...both(prebuild) },
       choice: undefined,
       wallet: loaded(source).wallet,
-      session: notBuilt(`no source build (${source(SESSION)})`),
+      session: noSource(SESSION),
     },
   ];
   for (const { files, choice, wallet, session } of cases) {
     const label = `${Object.keys(files).join(' + ') || 'nothing'} with ${JSON.stringify(choice)}`;
     assert.deepStrictEqual(loadCopy(files, choice), { wallet, session }, label);
   }
+});
+
+const linuxOnly = process.platform !== 'linux' && 'the C library is chosen on Linux only';
+
+test('on musl the prebuild comes from linux-<arch>-musl, and glibc never takes it', { skip: linuxOnly }, () => {
+  const muslFolder = `${platform}-musl`;
+  const cases = [
+    { musl: true, files: { ...both(prebuild), ...both(muslPrebuild) }, expected: loaded(muslPrebuild) },
+    // Only the glibc binaries: they are not tried on musl, and the error
+    // names the folder that was looked for.
+    {
+      musl: true,
+      files: both(prebuild),
+      expected: { wallet: noPrebuild(WALLET, muslFolder), session: noPrebuild(SESSION, muslFolder) },
+    },
+    // The source build still wins on musl.
+    { musl: true, files: { ...both(source), ...both(muslPrebuild) }, expected: loaded(source) },
+    { musl: false, files: both(muslPrebuild), expected: { wallet: noPrebuild(WALLET), session: noPrebuild(SESSION) } },
+  ];
+  for (const { musl, files, expected } of cases) {
+    const label = `${musl ? 'musl' : 'glibc'}: ${Object.keys(files).join(' + ')}`;
+    assert.deepStrictEqual(loadCopy(files, undefined, { musl }), expected, label);
+  }
+  // TOLVANE_VAULT_ADDON=prebuild still picks the prebuild over a source build.
+  assert.deepStrictEqual(loadCopy({ ...both(source), ...both(muslPrebuild) }, 'prebuild', { musl: true }),
+    loaded(muslPrebuild));
 });
 
 test('TOLVANE_VAULT_ADDON takes no path and no other word', () => {
@@ -155,15 +201,32 @@ test('TOLVANE_VAULT_ADDON takes no path and no other word', () => {
   }
 });
 
-test('a binary that is there but does not load is reported as it is, not skipped', () => {
-  // A source build that cannot load must not quietly give way to the prebuild.
-  for (const broken of [WALLET, SESSION]) {
-    const result = loadCopy({ ...both(source), ...both(prebuild), [source(broken)]: 'not a shared object' });
-    const other = broken === WALLET ? 'session' : 'wallet';
-    const failed = broken === WALLET ? 'wallet' : 'session';
-    assert.strictEqual(result[failed].code, 'ERR_DLOPEN_FAILED', broken);
-    assert.ok(result[failed].message.includes(source(broken)), result[failed].message);
-    assert.deepStrictEqual(result[other], loaded(source)[other], broken);
+test('a binary that is there but does not load is named with the reason, not skipped', () => {
+  // A source build that cannot load must not quietly give way to the
+  // prebuild, nor a prebuild to nothing: the error names the file and gives
+  // dlopen's reason in its one line, with Node's own error as its cause.
+  const everywhere = { ...both(source), ...both(prebuild) };
+  const cases = [
+    { broken: source(WALLET), files: everywhere, place: source, what: `the source build (build/Release/${WALLET})` },
+    { broken: source(SESSION), files: everywhere, place: source, what: `the source build (build/Release/${SESSION})` },
+    {
+      broken: prebuild(WALLET),
+      files: both(prebuild),
+      place: prebuild,
+      what: `the prebuilt binary for ${platform} (prebuilds/${platform}/${WALLET})`,
+    },
+  ];
+  for (const { broken, files, place, what } of cases) {
+    const result = loadCopy({ ...files, [broken]: 'not a shared object' });
+    const failed = path.basename(broken) === WALLET ? 'wallet' : 'session';
+    const other = failed === 'wallet' ? 'session' : 'wallet';
+    const { code, message, cause } = result[failed];
+    assert.deepStrictEqual({ code, cause }, { code: 'ERR_TOLVANE_ADDON_NOT_BUILT', cause: 'ERR_DLOPEN_FAILED' }, broken);
+    const start = `tolvane-vault: ${what} failed to load: `;
+    assert.ok(message.startsWith(start) && message.endsWith(`. ${advice}`) && !message.includes('\n'), message);
+    assert.ok(message.slice(start.length).includes(broken), message);
+    // The other module still loads from the same place.
+    assert.deepStrictEqual(result[other], loaded(place)[other], broken);
   }
 });
 

@@ -46,22 +46,29 @@ FreedBlockScan scan;
 
 // The replacements hand every block to the C++ runtime's own functions
 // (found with RTLD_NEXT), so that allocation and release stay one pair
-// wherever those are replaced in turn, as Valgrind does.
+// wherever those are replaced in turn, as Valgrind does. A static program
+// (the musl build's) has nothing after it to find: these replace the
+// runtime's own, and the blocks come from malloc.
 #ifdef TOLVANE_SCAN_FREED_BLOCKS
 namespace {
 template <class Function>
 Function next_function(const char* name) {
-  void* found = dlsym(RTLD_NEXT, name);
-  if (found == nullptr) std::abort();
-  return reinterpret_cast<Function>(found);
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 void* runtime_new(std::size_t size) {
   static const auto next = next_function<void* (*)(std::size_t)>("_Znwm");
-  return next(size);
+  if (next != nullptr) return next(size);
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
 }
 void runtime_delete(void* block) noexcept {
   static const auto next = next_function<void (*)(void*)>("_ZdlPv");
-  next(block);
+  if (next != nullptr) {
+    next(block);
+  } else {
+    std::free(block);
+  }
 }
 }  // namespace
 
