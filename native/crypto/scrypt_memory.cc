@@ -61,7 +61,7 @@ std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
   // allocation boundary.
   void* mapping = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (mapping == nullptr) return std::nullopt;
-  return ScryptArray{mapping, size, mapping, size, false};
+  return ScryptArray{mapping, size, mapping, size, alone};
 #else
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (size >= kHugePageSize) {
@@ -119,8 +119,18 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
     }
   }
 #else
-  (void)array;
-  (void)monitor;
+  // Without a populate call the pages are faulted in by a write to each, in
+  // the same pieces: the monitor is asked while it happens, and an abort
+  // then finds every page in core rather than faulting them in to wipe them.
+  constexpr size_t kPiece = size_t{2} << 20;
+  constexpr size_t kPage = 4096;
+  auto* base = static_cast<volatile uint8_t*>(array.mapping);
+  for (size_t at = 0; at < array.mapped_size; at += kPiece) {
+    const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
+    if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
+    const size_t end = std::min(at + kPiece, array.mapped_size);
+    for (size_t page = at; page < end; page += kPage) base[page] = 0;
+  }
 #endif
   return ArrayFill::kFilled;
 }
