@@ -125,6 +125,10 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
   constexpr size_t kPiece = size_t{2} << 20;
   constexpr size_t kPage = 4096;
   auto* base = static_cast<volatile uint8_t*>(array.mapping);
+  if (array.mapped_size < kPiece) {  // one piece: too short to ask about
+    for (size_t page = 0; page < array.mapped_size; page += kPage) base[page] = 0;
+    return ArrayFill::kFilled;
+  }
   for (size_t at = 0; at < array.mapped_size; at += kPiece) {
     const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
     if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;

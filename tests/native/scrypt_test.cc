@@ -259,7 +259,7 @@ TEST_P(ScryptCoreTest, MonitorSeesProgressAndCanStop) {
   ASSERT_TRUE(scrypt(bytes(pw), bytes(salt), 12, 8, 3, watched, &monitor));
   EXPECT_EQ(watched, plain);
   // 3 lanes of 2 * 4096 block mixes, asked every 1024 of them, after once
-  // per piece where the 4 MiB array is faulted in ahead (Linux).
+  // per 2 MiB piece where the 4 MiB array is faulted in ahead.
   ASSERT_GE(monitor.seen.size(), 3u * 8);
   ASSERT_LE(monitor.seen.size(), 3u * 8 + 2);
   for (size_t i = 1; i < monitor.seen.size(); ++i) {
