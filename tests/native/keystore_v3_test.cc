@@ -268,28 +268,19 @@ TEST(V3Operations, AStoppedDerivationFailsInEitherStage) {
                                      SecretText(), SecretText::copy_of("new"), &at_once),
                   "scrypt failed: aborted"));
   // The export derives the file's key (PBKDF2, c = 2^18) while it opens
-  // kSealedDocument (n = 2^10), and the monitor sees the mean of the two:
-  // the mean passes one half near the end of the opening or while the export
-  // waits for the file's key, depending on how far PBKDF2 has got by then, so
-  // the stop fails the opening (scrypt) or the file's key (PBKDF2). Either
-  // way the call fails with the stopped derivation's failure.
-  struct StopInSecondHalf final : DerivationMonitor {
-    double highest_before_stop = 0;
-    bool proceed(double fraction) noexcept override {
-      if (fraction >= 0.5) return false;
-      highest_before_stop = fraction;
-      return true;
-    }
-  } second;
+  // kSealedDocument (n = 2^10). Which derivation is running at the monitor's
+  // first question depends on how the two threads are scheduled (a scheduler
+  // that runs one thread at a time may finish PBKDF2 before the opening asks
+  // at all), so the stop fails the opening (scrypt) or the file's key
+  // (PBKDF2). Either way the call fails with the stopped derivation's failure.
+  StopAfter first(0);
   const Result<std::string> stopped =
       export_keystore_v3(SecretText::copy_of(kSealedDocument), SecretText::copy_of(kSealedPassword),
-                         V3Kdf::kPbkdf2, SecretText::copy_of("out"), &second);
+                         V3Kdf::kPbkdf2, SecretText::copy_of("out"), &first);
   ASSERT_FALSE(stopped.ok());
   EXPECT_TRUE(stopped.error() == "pbkdf2 failed: aborted" ||
               stopped.error() == "scrypt failed: aborted")
       << stopped.error();
-  EXPECT_GT(second.highest_before_stop, 0.0);
-  EXPECT_LT(second.highest_before_stop, 0.5);
 }
 
 // The import derives the sealing key while it opens the file: after the
