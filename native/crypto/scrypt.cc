@@ -159,8 +159,8 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     return monitor != nullptr || alongside ? &part : nullptr;
   };
 
-  ArrayFill filled = region_here ? scrypt_array_fill(*region, watched(page_in_region))
-                                 : ArrayFill::kFilled;
+  ArrayFill filled =
+      region_here ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
   if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, watched(page_in_buffers));
   if (filled != ArrayFill::kFilled) {
     page_in.finish();
