@@ -22,21 +22,26 @@ namespace {
 
 const std::string kDigits = "1111111111111111111111111111111111111111111111111111111111111111";
 
-// Records every random draw, from any thread, and checks, at each draw, that
-// the sources that SecretBytes::copy_of wiped so far still hold only zeros.
+// Records every random draw, from any thread, and, when `check_sources`,
+// checks at each draw that the sources that SecretBytes::copy_of wiped so far
+// still hold only zeros. Only a test whose sources all outlive its draws may
+// check: a source may be a stack array of a frame that has since returned,
+// and reading that would read whatever frame lives there now.
 struct DrawLog {
   std::vector<size_t> sizes;
   bool sources_zero_at_each_draw = true;
   static inline DrawLog* current = nullptr;
   MemoryLog& memory;
+  bool check_sources;
 
-  explicit DrawLog(MemoryLog& m) : memory(m) {
+  explicit DrawLog(MemoryLog& m, bool check = false) : memory(m), check_sources(check) {
     current = this;
     testing_hooks::on_random_draw = [](std::span<uint8_t> filled) {
       // Under the memory log's lock: draws and allocations come from the
       // sealing key's thread too.
       const std::lock_guard<std::mutex> hold(current->memory.mutex);
       current->sizes.push_back(filled.size());
+      if (!current->check_sources) return;
       for (const Range& source : current->memory.copied) {
         const auto* bytes = static_cast<const uint8_t*>(source.start);
         if (std::any_of(bytes, bytes + source.length, [](uint8_t b) { return b != 0; })) {
@@ -53,7 +58,7 @@ struct DrawLog {
 
 TEST(Sealing, CreateWalletWipesEverySecretAndDrawsInOrder) {
   MemoryLog memory;
-  DrawLog draws(memory);
+  DrawLog draws(memory, true);  // its two sources outlive every draw
   const Result<std::string> document = create_wallet(SecretText::copy_of("pw"));
   ASSERT_TRUE(document.ok()) << document.error();
   // Key, then salt, nonce and id. The key array is wiped before the salt is
