@@ -8,6 +8,7 @@
 #include "crypto/pbkdf2_sha256.h"
 #include "crypto/scrypt_core.h"
 #include "crypto/scrypt_memory.h"
+#include "crypto/scrypt_page_in.h"
 #include "crypto/scrypt_romix.h"
 #include "platform/wipe.h"
 
@@ -50,18 +51,22 @@ Status out_of_memory() { return fail("scrypt failed: out of memory"); }
 Status aborted() { return fail("scrypt failed: aborted"); }
 
 // One stage of a derivation that `whole` (may be null) watches: maps the
-// stage's fractions into [start, start + width) of the whole.
+// stage's fractions into [start, start + width) of the whole. While the
+// working array is faulted in beside the derivation, the stage also stops
+// when that finds the memory missing.
 class StageMonitor final : public DerivationMonitor {
  public:
-  StageMonitor(DerivationMonitor* whole, double start, double width)
-      : whole_(whole), start_(start), width_(width) {}
+  StageMonitor(DerivationMonitor* whole, const ArrayPageIn* page_in, double start, double width)
+      : whole_(whole), page_in_(page_in), start_(start), width_(width) {}
 
   bool proceed(double fraction) noexcept override {
+    if (page_in_ != nullptr && page_in_->out_of_memory()) return false;
     return whole_ == nullptr || whole_->proceed(start_ + fraction * width_);
   }
 
  private:
   DerivationMonitor* whole_;
+  const ArrayPageIn* page_in_;
   double start_;
   double width_;
 };
@@ -105,48 +110,60 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     scrypt_array_unmap(*region);
     return out_of_memory();
   }
+  // The working array is faulted in ahead only for a derivation that runs
+  // alone: each piece holds the process's memory-map lock, so concurrent
+  // derivations, whose own mapping and unmapping must wait for it, would
+  // queue behind one another (eight at once took 2.5 to 3.6 times one,
+  // against 1.1 to 1.5 when each faults its pages in as it goes). It is
+  // faulted in on a thread beside this one (crypto/scrypt_page_in.h) while
+  // the first stages run, or here first where no thread can be had. The
+  // buffers are always faulted in here: every page of them is written
+  // anyway, and a derivation stopped early then wipes memory that is
+  // already there.
+  ArrayPageIn page_in;
+  const bool alongside = region->alone && page_in.start(*region);
+  const bool region_here = region->alone && !alongside;
+
   // The stages share the monitor's fractions by their work: faulting in the
-  // memory (when done ahead), the first PBKDF2 stage, ROMix and the last
+  // memory (when done here), the first PBKDF2 stage, ROMix and the last
   // PBKDF2 stage. A PBKDF2 stage over a mixing buffer of r * p = 2^17 blocks
   // runs for a quarter of a second, and faulting in a gigabyte that the host
   // took back for seconds, so every stage is watched.
   const uint64_t lane_steps = uint64_t{2} << log2_n;  // below 2^64: log2_n <= 63 - 7
-  const double page_in_work =
-      kPageInWeight * static_cast<double>(region->mapped_size + buffers->mapped_size) / 64;
+  const auto page_in_work = [](size_t bytes) {
+    return kPageInWeight * static_cast<double>(bytes) / 64;
+  };
+  const double region_work = region_here ? page_in_work(region->mapped_size) : 0;
+  const double buffers_work = page_in_work(buffers->mapped_size);
   const double expand_work =
       kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(salt.size(), 1, *mixing_size));
   const double mix_work = static_cast<double>(lane_steps) * 2 * r * p;
   const double condense_work =
       kShaBlockWeight * static_cast<double>(pbkdf2_sha256_blocks(*mixing_size, 1, out.size()));
-  const double all_work = page_in_work + expand_work + mix_work + condense_work;
-  const double region_share = page_in_work / all_work * static_cast<double>(region->mapped_size) /
-                              static_cast<double>(region->mapped_size + buffers->mapped_size);
+  const double all_work = region_work + buffers_work + expand_work + mix_work + condense_work;
+  // Once ROMix is done the array is all there, whatever the thread found.
+  const ArrayPageIn* beside = alongside ? &page_in : nullptr;
   double start = 0;
-  const auto stage = [&](double share) {
-    const StageMonitor next(monitor, start, share);
-    start += share;
+  const auto stage = [&](double work, const ArrayPageIn* memory) {
+    const StageMonitor next(monitor, memory, start, work / all_work);
+    start += work / all_work;
     return next;
   };
-  StageMonitor page_in_region = stage(region_share);
-  StageMonitor page_in_buffers = stage(page_in_work / all_work - region_share);
-  StageMonitor expand = stage(expand_work / all_work);
-  StageMonitor mix = stage(mix_work / all_work);
-  StageMonitor condense = stage(condense_work / all_work);
-  const auto watched = [monitor](StageMonitor& part) -> DerivationMonitor* {
-    return monitor != nullptr ? &part : nullptr;
+  StageMonitor page_in_region = stage(region_work, nullptr);
+  StageMonitor page_in_buffers = stage(buffers_work, beside);
+  StageMonitor expand = stage(expand_work, beside);
+  StageMonitor mix = stage(mix_work, beside);
+  StageMonitor condense = stage(condense_work, nullptr);
+  // A stage is watched when the caller watches, or to hear of missing memory.
+  const auto watched = [monitor, alongside](StageMonitor& part) -> DerivationMonitor* {
+    return monitor != nullptr || alongside ? &part : nullptr;
   };
 
-  // The working array is faulted in ahead only for a derivation that runs
-  // alone: each piece holds the process's memory-map lock, so concurrent
-  // derivations, whose own mapping and unmapping must wait for it, would
-  // queue behind one another (eight at once took 2.5 to 3.6 times one,
-  // against 1.1 to 1.5 when each faults its pages in as it goes). The
-  // buffers are always faulted in: every page of them is written anyway, and
-  // a derivation stopped early then wipes memory that is already there.
   ArrayFill filled =
-      region->alone ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
+      region_here ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
   if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, watched(page_in_buffers));
   if (filled != ArrayFill::kFilled) {
+    page_in.finish();
     scrypt_array_unmap(*buffers);
     scrypt_array_unmap(*region);
     return filled == ArrayFill::kOutOfMemory ? out_of_memory() : aborted();
@@ -165,6 +182,9 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     watch.before = lane * lane_steps;
     completed = romix.value()(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
+  // By now the whole array has been written; the thread has nothing left.
+  page_in.finish();
+  const bool memory_missing = page_in.out_of_memory();
   if (completed) {
     completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
                               watched(condense))
@@ -176,7 +196,7 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   secure_wipe(buffer, *buffer_size);
   scrypt_array_unmap(*buffers);
   scrypt_array_unmap(*region);
-  if (!completed) return aborted();
+  if (!completed) return memory_missing ? out_of_memory() : aborted();
   return {};
 }
 

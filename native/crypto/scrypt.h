@@ -63,7 +63,9 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 //                 longer), and every 2^12 SHA-256 blocks of the two PBKDF2
 //                 stages, whatever N, r and p are.
 //
-// Runs on the calling thread (the p lanes one after another). All working
+// Runs on the calling thread (the p lanes one after another); the working
+// array's pages may be faulted in meanwhile on a short-lived second thread,
+// which is joined before the call returns (crypto/scrypt_page_in.h). All working
 // memory is one region mapped zero-filled from the operating system, kept out
 // of core dumps and forked children where the system allows, and unmapped
 // before returning; the mixing buffer and scratch are wiped first.

@@ -95,28 +95,47 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
   return array;
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+namespace {
+
+// MADV_POPULATE_WRITE runs one sequential pass of the kernel. Under a
+// hypervisor that reclaims freed guest memory the pass also takes the host's
+// faults, and a gigabyte the host took back can take seconds: hence pieces of
+// one huge page, a few milliseconds at worst, with a question between them.
+// Kernels before 5.14 refuse it; the pages are then faulted in on first use.
+// ENOMEM means the memory is not there to be had: faulting it in later would
+// only bring the kernel's out-of-memory killer, so the call fails instead.
+constexpr size_t kPiece = kHugePageSize;
+
+enum class PieceFill { kFilled, kOutOfMemory, kRefused };
+
+PieceFill populate_piece(uint8_t* start, size_t length) {
+  if (madvise(start, length, MADV_POPULATE_WRITE) == 0) return PieceFill::kFilled;
+  return errno == ENOMEM ? PieceFill::kOutOfMemory : PieceFill::kRefused;
+}
+
+}  // namespace
+#endif
+
+bool scrypt_array_needs_fill(const ScryptArray& array) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  return array.mapped_size >= kHugePageSize;  // smaller ones are mapped with MAP_POPULATE
+#else
+  (void)array;
+  return false;
+#endif
+}
+
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  // MADV_POPULATE_WRITE runs one sequential pass of the kernel. Under a
-  // hypervisor that reclaims freed guest memory the pass also takes the
-  // host's faults, which cost far less in one run than spread over the
-  // derivation, though a gigabyte the host took back can still take
-  // seconds: hence pieces of a few milliseconds, with the monitor asked
-  // between them. Kernels before 5.14 refuse it; the pages are then faulted
-  // in on first use. ENOMEM means the memory is not there to be had:
-  // faulting it in later would only bring the kernel's out-of-memory killer,
-  // so the call fails here instead.
-  if (array.mapped_size < kHugePageSize) return ArrayFill::kFilled;  // mapped with MAP_POPULATE
-  constexpr size_t kPiece = kHugePageSize;
+  if (!scrypt_array_needs_fill(array)) return ArrayFill::kFilled;
   auto* base = static_cast<uint8_t*>(array.mapping);
   for (size_t at = 0; at < array.mapped_size; at += kPiece) {
     const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
     if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
-    const size_t piece = std::min(kPiece, array.mapped_size - at);
-    if (madvise(base + at, piece, MADV_POPULATE_WRITE) != 0) {
-      if (errno == ENOMEM) return ArrayFill::kOutOfMemory;
-      return ArrayFill::kFilled;  // refused by an older kernel: faulted in on use
-    }
+    const PieceFill piece = populate_piece(base + at, std::min(kPiece, array.mapped_size - at));
+    if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
+    if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
   }
 #else
   // Without a populate call the pages are faulted in by a write to each, in
@@ -135,6 +154,25 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
     const size_t end = std::min(at + kPiece, array.mapped_size);
     for (size_t page = at; page < end; page += kPage) base[page] = 0;
   }
+#endif
+  return ArrayFill::kFilled;
+}
+
+ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, const std::atomic<bool>& stop) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  if (!scrypt_array_needs_fill(array)) return ArrayFill::kFilled;
+  auto* base = static_cast<uint8_t*>(array.mapping);
+  for (size_t end = array.mapped_size; end > 0;) {
+    if (stop.load(std::memory_order_relaxed)) return ArrayFill::kStopped;
+    const size_t start = end > kPiece ? end - kPiece : 0;
+    const PieceFill piece = populate_piece(base + start, end - start);
+    if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
+    if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
+    end = start;
+  }
+#else
+  (void)array;
+  (void)stop;
 #endif
   return ArrayFill::kFilled;
 }

@@ -3,6 +3,7 @@
 // returned to it as soon as the derivation ends.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 
@@ -35,6 +36,15 @@ std::optional<ScryptArray> scrypt_array_map(size_t size);
 // memory to back the region, or kStopped if the monitor said stop. The array
 // stays mapped either way.
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor);
+
+// Whether scrypt_array_fill has anything to do for `array`: false where the
+// system cannot fault pages in ahead or the region was faulted in when mapped.
+bool scrypt_array_needs_fill(const ScryptArray& array);
+
+// scrypt_array_fill for a thread beside the one that uses the array: the
+// same pieces, from the end of the region back to its start, with `stop`
+// read between them in place of a monitor (kStopped once it is set).
+ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, const std::atomic<bool>& stop);
 
 // Returns a region from scrypt_array_map to the operating system. The caller
 // wipes what must not outlive the call first; see scrypt.cc for why the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -17,6 +18,7 @@
 
 #include "crypto/hex.h"
 #include "crypto/scrypt_memory.h"
+#include "crypto/scrypt_page_in.h"
 #include "hex_vector.h"
 #include "reserved_space.h"
 #if defined(__linux__)
@@ -141,6 +143,37 @@ size_t mapped_bytes() {
   const Status refused = scrypt(pw, pw, 18, 8, 1, out);
   if (refused || refused.error() != "scrypt failed: out of memory") _exit(1);
   _exit(scrypt(pw, pw, 10, 8, 1, out) ? 0 : 2);
+}
+
+// How many of the pages of `array` are resident.
+size_t resident_pages(const ScryptArray& array) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> present((array.mapped_size + page - 1) / page);
+  if (mincore(array.mapping, array.mapped_size, present.data()) != 0) return SIZE_MAX;
+  return static_cast<size_t>(std::count_if(present.begin(), present.end(),
+                                           [](unsigned char bit) { return (bit & 1) != 0; }));
+}
+
+// The thread that faults the array in beside a derivation brings in every
+// page of it, and, told to stop, none after that.
+TEST(ScryptMemory, FillFromTheEndBringsInEveryPageUnlessStopped) {
+  if (std::getenv("TOLVANE_EMULATED") != nullptr) GTEST_SKIP() << "residency under an emulator";
+  for (const bool stop_first : {true, false}) {
+    const std::optional<ScryptArray> array = scrypt_array_map(size_t{8} << 20);
+    ASSERT_TRUE(array);
+    ASSERT_TRUE(scrypt_array_needs_fill(*array));
+    const std::atomic<bool> stop{stop_first};
+    const ArrayFill filled = scrypt_array_fill_from_end(*array, stop);
+    const size_t pages = array->mapped_size / static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (stop_first) {
+      EXPECT_EQ(filled, ArrayFill::kStopped);
+      EXPECT_EQ(resident_pages(*array), 0u);
+    } else {
+      EXPECT_EQ(filled, ArrayFill::kFilled);
+      EXPECT_EQ(resident_pages(*array), pages);
+    }
+    scrypt_array_unmap(*array);
+  }
 }
 
 TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
@@ -358,6 +391,34 @@ TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
     }
     EXPECT_LE(best, 70) << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p;
   }
+}
+
+// Where no thread can be had to fault the array in beside the derivation,
+// the derivation does it first, as a stage of the progress: the same key
+// either way, fractions that rise, and a question for each piece faulted in
+// here (8 pieces of 2 MiB for the 16 MiB array).
+TEST(ScryptPageIn, SameKeyAndRisingProgressWithAndWithoutAThread) {
+  const VectorCase& c = kVectors[2];  // N = 2^14, r = 8: 16 MiB of array
+  size_t asked[2] = {};
+  for (const bool refuse : {false, true}) {
+    testing_hooks::scrypt_page_in_refuse_threads(refuse);
+    RecordingMonitor monitor;
+    std::vector<uint8_t> out(c.expected_hex.size() / 2);
+    EXPECT_TRUE(scrypt(as_bytes(c.password), as_bytes(c.salt), c.log2_n, c.r, c.p, out, &monitor));
+    testing_hooks::scrypt_page_in_refuse_threads(false);
+    EXPECT_EQ(hex_string(out), c.expected_hex) << "threads refused: " << refuse;
+    ASSERT_FALSE(monitor.seen.empty());
+    for (size_t i = 1; i < monitor.seen.size(); ++i) {
+      EXPECT_LT(monitor.seen[i - 1], monitor.seen[i]);
+    }
+    EXPECT_LT(monitor.seen.back(), 1.0);
+    asked[refuse] = monitor.seen.size();
+  }
+#if defined(__linux__)
+  if (std::getenv("TOLVANE_EMULATED") == nullptr) {
+    EXPECT_GE(asked[1], asked[0] + 8);
+  }
+#endif
 }
 
 // A stage of a two-derivation task maps its fractions into its half.
