@@ -1,23 +1,22 @@
 // scryptROMix for wide out-of-order x86-64 CPUs, in general registers: the
-// 16 words of the Salsa20/8 state are locals that the compiler keeps in
-// registers as far as they go, and the four quarter-rounds of each half
-// round are written step by step, interleaved, so that four independent
-// chains of add, rotate and xor keep four ALUs busy. A step costs three
-// cycles of latency (one each), against six or more for a vector step on
-// CPUs whose vector integer operations take two.
+// 16 words of the Salsa20/8 state live in registers as far as they go, and
+// the four quarter-rounds of each half round run step by step, interleaved,
+// so that four independent chains of add, rotate and xor keep four ALUs
+// busy. A step costs three cycles of latency (one each), against six or more
+// for a vector step on CPUs whose vector integer operations take two.
 //
-// Spilling: x86-64 has 15 usable general registers, and the state alone is
-// 16, plus a temporary per chain. The input of each Salsa20/8 (the block
-// XOR the previous result), needed again for the final addition, is kept in
-// a local array on the stack, and whatever of the state does not fit the
-// compiler spills there too; AMD's recent cores forward a store to its
-// reload almost for free (memory renaming). Storing that input into the
-// output block instead, to be added to in place, measured 10 % slower for a
-// whole derivation (504 against 457 ms): the first ROMix phase then writes
-// each new block of the working array twice.
-//
-// Two builds of the same code: baseline x86-64 (rol, with a copy first) and
-// BMI2, where rorx rotates into a fresh register in one instruction.
+// Two builds. With BMI2 (rorx rotates into a fresh register in one
+// instruction), BlockMix is generated assembly (scrypt_block_mix_rorx.h,
+// where its script says how the registers are given out): about 105 cycles
+// a Salsa20/8 call on AMD family 26, against 125-190 for this file's C++
+// compiled by GCC 12 or Clang 14, which spill the state and the loop
+// counters badly. Without BMI2, the C++ below: the state in locals, and
+// what does not fit the 15 usable registers spilled by the compiler to the
+// stack, where AMD's recent cores forward a store to its reload almost for
+// free (memory renaming). Storing each call's input into the output block
+// instead, to be added to in place, measured 10 % slower for a whole
+// derivation (504 against 457 ms): the first ROMix phase then writes each
+// new block of the working array twice.
 #include "crypto/scrypt_romix.h"
 
 #if defined(TOLVANE_SCRYPT_HAVE_SCALAR)
@@ -33,6 +32,18 @@ namespace tolvane {
 namespace {
 
 constexpr size_t kWordsPerSalsaBlock = 16;
+
+// What the generated BlockMix reads: the field order is its offsets.
+struct BlockMixRorx {
+  const uint32_t* in;     // 2r Salsa blocks
+  const uint32_t* mask;   // 2r Salsa blocks XORed into `in` (masked form only)
+  uint32_t* even;         // out: where the results of calls 0, 2, 4, ... go
+  uint32_t* odd;          // out: where the results of calls 1, 3, 5, ... go
+  uint64_t pairs;         // r
+  const uint32_t* first;  // the running state to begin with: in[2r-1] (XOR mask[2r-1])
+};
+
+#include "crypto/scrypt_block_mix_rorx.h"
 
 TOLVANE_ALWAYS_INLINE uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
@@ -104,6 +115,41 @@ TOLVANE_ALWAYS_INLINE uint64_t next_index(const uint32_t* x, uint32_t r, uint64_
   return j;
 }
 
+// BlockMix by the generated assembly (kRorx) or by the C++ above.
+template <bool kRorx, bool kMasked>
+TOLVANE_ALWAYS_INLINE void mix(const uint32_t* in, const uint32_t* mask, uint32_t* out,
+                               uint32_t r) {
+  if constexpr (kRorx) {
+    const size_t last = (2 * size_t{r} - 1) * kWordsPerSalsaBlock;
+    uint32_t first[kWordsPerSalsaBlock];
+    for (size_t k = 0; k < kWordsPerSalsaBlock; ++k) {
+      first[k] = in[last + k];
+      if constexpr (kMasked) first[k] ^= mask[last + k];
+    }
+    BlockMixRorx job{in, mask, out, out + size_t{r} * kWordsPerSalsaBlock, r, first};
+    if constexpr (kMasked) {
+      block_mix_rorx_masked(&job);
+    } else {
+      block_mix_rorx(&job);
+    }
+  } else {
+    block_mix<kMasked>(in, mask, out, r);
+  }
+}
+
+// Asks for the 2r cache lines of the block at `p` in the order BlockMix
+// reads them: the last Salsa block first. The second phase waits on one
+// random 128 r-byte read per step; with the lines asked for together, only
+// the first one's latency is left (a whole N = 2^18 ROMix 433 against 460 ms
+// with the C++ build, 356 against 411 with the assembly).
+TOLVANE_ALWAYS_INLINE void prefetch_block(const uint32_t* p, uint32_t r) {
+  const char* bytes = reinterpret_cast<const char*>(p);
+  const size_t lines = 2 * size_t{r};
+  __builtin_prefetch(bytes + (lines - 1) * 64);
+  for (size_t i = 0; i + 1 < lines; ++i) __builtin_prefetch(bytes + i * 64);
+}
+
+template <bool kRorx>
 TOLVANE_ALWAYS_INLINE bool romix(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                                  uint32_t* scratch, const RomixWatch& watch) {
   const size_t words = 32 * size_t{r};
@@ -114,18 +160,16 @@ TOLVANE_ALWAYS_INLINE bool romix(uint8_t* block, uint32_t r, unsigned log2_n, ui
   for (size_t k = 0; k < words; ++k) v[k] = load_le32(block + 4 * k);
   for (uint64_t i = 0; i + 1 < n; ++i) {
     if (!watch.proceed(i)) return false;
-    block_mix<false>(v + i * words, nullptr, v + (i + 1) * words, r);
+    mix<kRorx, false>(v + i * words, nullptr, v + (i + 1) * words, r);
   }
   if (!watch.proceed(n - 1)) return false;
-  block_mix<false>(v + (n - 1) * words, nullptr, x, r);
+  mix<kRorx, false>(v + (n - 1) * words, nullptr, x, r);
 
   uint64_t j = next_index(x, r, n);
   for (uint64_t i = 0; i < n; ++i) {
     if (!watch.proceed(n + i)) return false;
-    block_mix<true>(x, v + j * words, y, r);
-    // No software prefetch of the next block, unlike the vector cores: here
-    // it made a whole N = 2^18 derivation 40 % slower (702 against 503 ms),
-    // the hardware prefetcher doing better alone.
+    prefetch_block(v + j * words, r);
+    mix<kRorx, true>(x, v + j * words, y, r);
     j = next_index(y, r, n);
     uint32_t* t = x;
     x = y;
@@ -135,25 +179,17 @@ TOLVANE_ALWAYS_INLINE bool romix(uint8_t* block, uint32_t r, unsigned log2_n, ui
   return true;
 }
 
-// The BMI2 build: `romix` inlined into a function compiled for BMI2.
-__attribute__((target("bmi2"))) bool romix_bmi2(uint8_t* block, uint32_t r, unsigned log2_n,
-                                                uint32_t* v, uint32_t* scratch,
-                                                const RomixWatch& watch) {
-  return romix(block, r, log2_n, v, scratch, watch);
-}
-
 }  // namespace
 
 bool scrypt_romix_scalar(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                          uint32_t* scratch, const RomixWatch& watch) {
-  return romix(block, r, log2_n, v, scratch, watch);
+  return romix<false>(block, r, log2_n, v, scratch, watch);
 }
 
-// Without a target attribute of its own, so that C++ does not take it for a
-// second version of the declared function.
+// Only where the CPU has BMI2: the assembly's rotates are rorx.
 bool scrypt_romix_scalar_bmi2(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t* v,
                               uint32_t* scratch, const RomixWatch& watch) {
-  return romix_bmi2(block, r, log2_n, v, scratch, watch);
+  return romix<true>(block, r, log2_n, v, scratch, watch);
 }
 
 }  // namespace tolvane

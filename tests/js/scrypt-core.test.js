@@ -7,7 +7,7 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const addonPath = require('./addon-path.js');
 const { KEY, ADDRESS, sealDocument } = require('../../fixtures');
 
@@ -71,4 +71,9 @@ test('a name that is no core fails every call with a message that lists the name
     };
     assert.deepStrictEqual(decryptWith(core), [refused, refused], core);
   }
+});
+
+test('the generated BlockMix assembly is what its script writes', () => {
+  const script = path.join(__dirname, '..', '..', 'scripts', 'generate-block-mix.js');
+  execFileSync(process.execPath, [script, '--check'], { stdio: 'pipe' });
 });

@@ -19,6 +19,7 @@
 #include "crypto/hex.h"
 #include "crypto/scrypt_memory.h"
 #include "crypto/scrypt_page_in.h"
+#include "crypto/scrypt_romix.h"
 #include "hex_vector.h"
 #include "reserved_space.h"
 #if defined(__linux__)
@@ -431,6 +432,46 @@ TEST(DerivationStage, MapsIntoItsShareAndPassesTheAnswerOn) {
   DerivationStage unwatched(nullptr, 0, 2);
   EXPECT_TRUE(unwatched.proceed(0.5));
 }
+
+#if defined(TOLVANE_SCRYPT_HAVE_SCALAR)
+// The scalar core has two builds, and a CPU with BMI2 only ever runs the
+// generated assembly: the C++ build is held to the portable core here, block
+// for block, with the assembly beside it where the CPU has BMI2. The shapes
+// cover one pair of Salsa20/8 calls per BlockMix (r = 1), odd r, and r = 8.
+TEST(ScryptScalarBuilds, MatchThePortableCoreBlockForBlock) {
+  struct Shape {
+    unsigned log2_n;
+    uint32_t r;
+  };
+  std::vector<RomixFunction> builds = {scrypt_romix_scalar};
+  if (scrypt_core_function(ScryptCore::kScalar) == scrypt_romix_scalar_bmi2) {
+    builds.push_back(scrypt_romix_scalar_bmi2);
+  }
+  for (const Shape shape : {Shape{0, 1}, Shape{1, 1}, Shape{4, 3}, Shape{6, 2}, Shape{9, 8}}) {
+    const size_t block_bytes = 128 * size_t{shape.r};
+    std::vector<uint8_t> input(block_bytes);
+    for (size_t k = 0; k < block_bytes; ++k) input[k] = static_cast<uint8_t>(k * 131 + shape.r);
+    const auto run = [&](RomixFunction romix) {
+      std::vector<uint8_t> block = input;
+      // 64-byte aligned, as the cores require: vectors of 16 words.
+      std::vector<uint32_t> v((32 * size_t{shape.r} << shape.log2_n) + 16);
+      std::vector<uint32_t> scratch(64 * size_t{shape.r} + 16);
+      const auto align = [](std::vector<uint32_t>& words) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(words.data());
+        return reinterpret_cast<uint32_t*>((at + 63) & ~uintptr_t{63});
+      };
+      const RomixWatch unwatched{nullptr, 0, 1, 0};
+      EXPECT_TRUE(romix(block.data(), shape.r, shape.log2_n, align(v), align(scratch), unwatched));
+      return hex_string(block);
+    };
+    const std::string expected = run(scrypt_romix_portable);
+    for (RomixFunction build : builds) {
+      EXPECT_EQ(run(build), expected) << "log2_n " << shape.log2_n << " r " << shape.r
+                                      << (build == scrypt_romix_scalar ? " C++" : " assembly");
+    }
+  }
+}
+#endif
 
 std::string core_name(const testing::TestParamInfo<CoreParam>& info) {
   return info.param ? scrypt_core_name(*info.param) : "auto";
