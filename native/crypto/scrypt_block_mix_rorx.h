@@ -1074,7 +1074,8 @@ inline void block_mix_rorx(BlockMixRorx* job) {
       "addq $128, %%rsp\n\t"
       : "+D"(job)
       :
-      : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "memory", "cc");
+      : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",
+        "memory", "cc");
 }
 
 // job->even, job->odd = BlockMix(job->in XOR job->mask): the second phase.
@@ -2186,5 +2187,6 @@ inline void block_mix_rorx_masked(BlockMixRorx* job) {
       "addq $128, %%rsp\n\t"
       : "+D"(job)
       :
-      : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "memory", "cc");
+      : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",
+        "memory", "cc");
 }

@@ -158,23 +158,37 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
   return ArrayFill::kFilled;
 }
 
-ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, const std::atomic<bool>& stop) {
+size_t scrypt_array_pieces(const ScryptArray& array) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  if (!scrypt_array_needs_fill(array)) return ArrayFill::kFilled;
+  return scrypt_array_needs_fill(array) ? (array.mapped_size + kPiece - 1) / kPiece : 0;
+#else
+  (void)array;
+  return 0;
+#endif
+}
+
+ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_t>& pieces_left,
+                                     const std::atomic<bool>& stop) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
   auto* base = static_cast<uint8_t*>(array.mapping);
-  for (size_t end = array.mapped_size; end > 0;) {
+  for (;;) {
     if (stop.load(std::memory_order_relaxed)) return ArrayFill::kStopped;
-    const size_t start = end > kPiece ? end - kPiece : 0;
-    const PieceFill piece = populate_piece(base + start, end - start);
+    size_t left = pieces_left.load(std::memory_order_relaxed);
+    do {
+      if (left == 0) return ArrayFill::kFilled;
+    } while (!pieces_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
+    const size_t start = (left - 1) * kPiece;
+    const PieceFill piece =
+        populate_piece(base + start, std::min(kPiece, array.mapped_size - start));
     if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
     if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
-    end = start;
   }
 #else
   (void)array;
+  (void)pieces_left;
   (void)stop;
-#endif
   return ArrayFill::kFilled;
+#endif
 }
 
 // munmap hands the anonymous pages back to the kernel, which zeroes every page

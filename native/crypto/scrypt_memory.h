@@ -41,10 +41,17 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
 // system cannot fault pages in ahead or the region was faulted in when mapped.
 bool scrypt_array_needs_fill(const ScryptArray& array);
 
-// scrypt_array_fill for a thread beside the one that uses the array: the
-// same pieces, from the end of the region back to its start, with `stop`
-// read between them in place of a monitor (kStopped once it is set).
-ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, const std::atomic<bool>& stop);
+// How many pieces scrypt_array_fill_from_end shares out for `array`: 0 when
+// it has nothing to fault in ahead (scrypt_array_needs_fill).
+size_t scrypt_array_pieces(const ScryptArray& array);
+
+// scrypt_array_fill for threads beside the one that uses the array: each
+// takes the last piece not yet taken, counting `pieces_left` (first
+// scrypt_array_pieces) down, so that several share the region from its end
+// back to its start; `stop` is read between pieces in place of a monitor
+// (kStopped once it is set). kFilled when no piece is left to take.
+ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_t>& pieces_left,
+                                     const std::atomic<bool>& stop);
 
 // Returns a region from scrypt_array_map to the operating system. The caller
 // wipes what must not outlive the call first; see scrypt.cc for why the

@@ -164,7 +164,9 @@ TEST(ScryptMemory, FillFromTheEndBringsInEveryPageUnlessStopped) {
     ASSERT_TRUE(array);
     ASSERT_TRUE(scrypt_array_needs_fill(*array));
     const std::atomic<bool> stop{stop_first};
-    const ArrayFill filled = scrypt_array_fill_from_end(*array, stop);
+    std::atomic<size_t> pieces_left{scrypt_array_pieces(*array)};
+    EXPECT_EQ(pieces_left.load(), 4u);
+    const ArrayFill filled = scrypt_array_fill_from_end(*array, pieces_left, stop);
     const size_t pages = array->mapped_size / static_cast<size_t>(sysconf(_SC_PAGESIZE));
     if (stop_first) {
       EXPECT_EQ(filled, ArrayFill::kStopped);
