@@ -212,8 +212,9 @@ function statement(masked) {
 }
 
 function header() {
-  const clobbers = '"rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", ' +
-    '"memory", "cc"';
+  // Laid out as clang-format lays it out, so that the format check passes.
+  const clobbers = '"rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",\n' +
+    '        "memory", "cc"';
   const fn = (name, masked, what) => `// ${what}
 inline void ${name}(BlockMixRorx* job) {
   __asm__ volatile(
