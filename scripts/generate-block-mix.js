@@ -8,16 +8,17 @@
 // Why generated: a Salsa20/8 step (x ^= rotl(a + b, k)) is three dependent
 // one-cycle instructions, so four quarter-rounds side by side run at about
 // 100 cycles a call when every operand is in a register. The state is 16
-// words and x86-64 has 15 general registers, and compilers spill badly here
-// (GCC kept its loop counter and the state's order on the stack: 125-190
-// cycles a call). This script lays out one pair of Salsa20/8 calls (the
-// loop body of BlockMix, which alternates even and odd output blocks) as
-// straight-line code and gives registers out by furthest next use: when a
-// register is needed, the value used again last goes to its stack slot, to
-// be read later as a memory operand, off the chain of the step that needs
-// it. A word whose slot holds it is xored there into the step's temporary,
-// which then becomes that word's register. The allocation at the end of the
-// body is carried into its start, with moves where they still differ.
+// words and x86-64 has 15 general registers, and how well a compiler spills
+// decides the speed: Clang 14 -O3 made the C++ about 6 % slower than this,
+// GCC 12 -O3 about 1 %, GCC at -O2 over 15 %. This script lays out one pair
+// of Salsa20/8 calls (the loop body of BlockMix, which alternates even and
+// odd output blocks) as straight-line code and gives registers out by
+// furthest next use: when a register is needed, the value used again last
+// goes to its stack slot, to be read later as a memory operand, off the
+// chain of the step that needs it. A word whose slot holds it is xored there
+// into the step's temporary, which then becomes that word's register. The
+// allocation at the end of the body is carried into its start, with moves
+// where they still differ.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');

@@ -23,6 +23,24 @@ inline void store_le32(uint8_t* p, uint32_t w) {
   p[3] = static_cast<uint8_t>(w >> 24);
 }
 
+// Asks for the 2r cache lines of the block at `p` in the order BlockMix
+// reads them: the last Salsa block first. ROMix's second phase waits on one
+// random read of 128 r bytes per step; with its lines asked for together,
+// only the first one's latency is left (a whole N = 2^18 ROMix took 353
+// against 367 ms with the portable core, AMD family 26). Every core calls it
+// once the next index is known.
+inline void prefetch_block(const uint32_t* p, uint32_t r) {
+#if defined(__GNUC__) || defined(__clang__)
+  const char* bytes = reinterpret_cast<const char*>(p);
+  const size_t lines = 2 * size_t{r};
+  __builtin_prefetch(bytes + (lines - 1) * 64);
+  for (size_t i = 0; i + 1 < lines; ++i) __builtin_prefetch(bytes + i * 64);
+#else
+  (void)p;
+  (void)r;
+#endif
+}
+
 // Where a ROMix run reports to the derivation's monitor. Each lane is 2N
 // steps (block mixes); the lanes run one after another, and the monitor is
 // asked by the steps done across all of them, so that it is asked as often

@@ -94,15 +94,6 @@ TOLVANE_ROMIX_TARGET inline uint64_t next_index(const uint32_t* x, uint32_t r, u
   return j;
 }
 
-// Asks for the 2r cache lines of the block at `p` in the order block_mix reads
-// them: the last Salsa block first.
-TOLVANE_ROMIX_TARGET inline void prefetch_block(const uint32_t* p, uint32_t r) {
-  const char* bytes = reinterpret_cast<const char*>(p);
-  const size_t lines = 2 * size_t{r};
-  _mm_prefetch(bytes + (lines - 1) * 64, _MM_HINT_T0);
-  for (size_t i = 0; i + 1 < lines; ++i) _mm_prefetch(bytes + i * 64, _MM_HINT_T0);
-}
-
 // scryptROMix with the core kSalsa; the arguments and result are those of
 // RomixFunction (crypto/scrypt_romix.h).
 template <SalsaCore kSalsa>

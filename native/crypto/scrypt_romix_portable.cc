@@ -107,6 +107,7 @@ bool scrypt_romix_portable(uint8_t* block, uint32_t r, unsigned log2_n, uint32_t
   for (uint64_t i = 0; i < n; ++i) {
     if (!watch.proceed(n + i)) return false;
     const uint64_t j = next_index(x, r, n);
+    prefetch_block(v + j * words, r);
     block_mix<true>(x, v + j * words, y, r);
     uint32_t* t = x;
     x = y;

@@ -7,16 +7,17 @@
 //
 // Two builds. With BMI2 (rorx rotates into a fresh register in one
 // instruction), BlockMix is generated assembly (scrypt_block_mix_rorx.h,
-// where its script says how the registers are given out): about 105 cycles
-// a Salsa20/8 call on AMD family 26, against 125-190 for this file's C++
-// compiled by GCC 12 or Clang 14, which spill the state and the loop
-// counters badly. Without BMI2, the C++ below: the state in locals, and
-// what does not fit the 15 usable registers spilled by the compiler to the
-// stack, where AMD's recent cores forward a store to its reload almost for
-// free (memory renaming). Storing each call's input into the output block
-// instead, to be added to in place, measured 10 % slower for a whole
-// derivation (504 against 457 ms): the first ROMix phase then writes each
-// new block of the working array twice.
+// where its script says how the registers are given out), so that the
+// prebuilds' compiler does not decide the speed: 256 ROMix runs of N = 2^10
+// on AMD family 26 took 289 ms against 307 for this file's C++ built by
+// Clang 14 -O3 (the prebuilds' kind of compiler), and 298 against 302 by
+// GCC 12 -O3, in the same runs. Without BMI2, the C++ below: the state in
+// locals, and what does not fit the 15 usable registers spilled by the
+// compiler to the stack, where AMD's recent cores forward a store to its
+// reload almost for free (memory renaming). Storing each call's input into
+// the output block instead, to be added to in place, measured 10 % slower
+// for a whole derivation (504 against 457 ms): the first ROMix phase then
+// writes each new block of the working array twice.
 #include "crypto/scrypt_romix.h"
 
 #if defined(TOLVANE_SCRYPT_HAVE_SCALAR)
@@ -135,18 +136,6 @@ TOLVANE_ALWAYS_INLINE void mix(const uint32_t* in, const uint32_t* mask, uint32_
   } else {
     block_mix<kMasked>(in, mask, out, r);
   }
-}
-
-// Asks for the 2r cache lines of the block at `p` in the order BlockMix
-// reads them: the last Salsa block first. The second phase waits on one
-// random 128 r-byte read per step; with the lines asked for together, only
-// the first one's latency is left (a whole N = 2^18 ROMix 433 against 460 ms
-// with the C++ build, 356 against 411 with the assembly).
-TOLVANE_ALWAYS_INLINE void prefetch_block(const uint32_t* p, uint32_t r) {
-  const char* bytes = reinterpret_cast<const char*>(p);
-  const size_t lines = 2 * size_t{r};
-  __builtin_prefetch(bytes + (lines - 1) * 64);
-  for (size_t i = 0; i + 1 < lines; ++i) __builtin_prefetch(bytes + i * 64);
 }
 
 template <bool kRorx>
