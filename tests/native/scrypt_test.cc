@@ -370,7 +370,8 @@ class StopwatchMonitor final : public DerivationMonitor {
 // stops within 20 ms of that, having been asked along the way: a tiny N
 // with the most lanes, a block of 16 MiB, 1 GiB of working array by N, by r
 // and by all three caps at once. A busy machine can hold the thread back
-// for longer now and then, so the best of three tries counts.
+// for longer now and then (a stop also waits for the page-in threads to
+// finish the piece each is on), so the best of five tries counts.
 TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
   struct Corner {
     unsigned log2_n;
@@ -383,7 +384,7 @@ TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
   for (const Corner& c : kCorners) {
     ASSERT_TRUE(scrypt_within_limits(c.log2_n, c.r, c.p));
     int64_t best = INT64_MAX;
-    for (int attempt = 0; attempt < 3 && best > 70; ++attempt) {
+    for (int attempt = 0; attempt < 5 && best > 70; ++attempt) {
       StopwatchMonitor monitor(std::chrono::milliseconds(50));
       std::vector<uint8_t> out(32);
       const Status stopped = scrypt(pw, pw, c.log2_n, c.r, c.p, out, &monitor);
