@@ -123,6 +123,18 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   ArrayPageIn page_in;
   const bool alongside = region->alone && page_in.start(*region);
   const bool region_here = region->alone && !alongside;
+  // Once started, the page-in threads hold the array too and the last one
+  // out unmaps it: a derivation that stops lets go without waiting for them,
+  // one that wrote the whole array waits (they have nothing left by then).
+  const auto release_region = [&](bool written) {
+    if (!alongside) {
+      scrypt_array_unmap(*region);
+    } else if (written) {
+      page_in.finish();
+    } else {
+      page_in.release();
+    }
+  };
 
   // The stages share the monitor's fractions by their work: faulting in the
   // memory (when done here), the first PBKDF2 stage, ROMix and the last
@@ -163,9 +175,8 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
       region_here ? scrypt_array_fill(*region, watched(page_in_region)) : ArrayFill::kFilled;
   if (filled == ArrayFill::kFilled) filled = scrypt_array_fill(*buffers, watched(page_in_buffers));
   if (filled != ArrayFill::kFilled) {
-    page_in.finish();
     scrypt_array_unmap(*buffers);
-    scrypt_array_unmap(*region);
+    release_region(false);
     return filled == ArrayFill::kOutOfMemory ? out_of_memory() : aborted();
   }
 
@@ -182,9 +193,11 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     watch.before = lane * lane_steps;
     completed = romix.value()(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
-  // By now the whole array has been written; the thread has nothing left.
-  page_in.finish();
+  // Done with the array, whether ROMix completed or stopped; what the
+  // threads found is read first, since a stopped derivation fails as out of
+  // memory when that is why it stopped.
   const bool memory_missing = page_in.out_of_memory();
+  release_region(completed);
   if (completed) {
     completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
                               watched(condense))
@@ -192,10 +205,9 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
   }
 
   // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
-  // V is only unmapped (the reason is at scrypt_array_unmap).
+  // V was only unmapped (the reason is at scrypt_array_unmap).
   secure_wipe(buffer, *buffer_size);
   scrypt_array_unmap(*buffers);
-  scrypt_array_unmap(*region);
   if (!completed) return memory_missing ? out_of_memory() : aborted();
   return {};
 }

@@ -7,10 +7,18 @@
 // the host's faults at once instead of one after the other: 256 MiB that the
 // host took back took 700-860 ms on one thread, 350-480 on two and 225-275
 // on four (AMD family 26, KVM guest with free page reporting).
+//
+// The threads hold the array with the derivation, and whichever of them lets
+// go last unmaps it: a derivation that stops never waits for a thread to
+// finish its piece, which under a host that faults slowly, or on a machine
+// with more threads than CPUs, took longer than a stop may. One that
+// completed waits for them (by then they have nothing left to fault in), so
+// that its array is gone when it returns.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 
 #include "crypto/scrypt_memory.h"
@@ -22,33 +30,39 @@ class ArrayPageIn {
   ArrayPageIn() = default;
   ArrayPageIn(const ArrayPageIn&) = delete;
   ArrayPageIn& operator=(const ArrayPageIn&) = delete;
-  ~ArrayPageIn() { finish(); }
+  ~ArrayPageIn() { release(); }
 
   // Starts faulting `array` in on up to kThreads new threads (one fewer than
-  // the CPUs, at least one). Returns false, starting nothing, if the array
-  // has nothing to fault in ahead (scrypt_array_needs_fill) or the system
-  // refuses the first thread: the caller then fills it itself; a refusal
-  // after the first leaves the pieces to the threads that started. Call
-  // finish() before the array is unmapped.
+  // the CPUs, at least one). Returns true when at least one started: the
+  // array is then this object's to unmap (finish() or release()), not the
+  // caller's. Returns false, starting nothing and taking nothing over, if
+  // the array has nothing to fault in ahead (scrypt_array_needs_fill) or the
+  // system refuses the first thread: the caller then fills it itself; a
+  // refusal after the first leaves the pieces to the threads that started.
   bool start(const ScryptArray& array) noexcept;
 
-  // Stops the threads after the piece each is on (a few milliseconds at
-  // most) and waits for them. Does nothing when no thread runs.
+  // Stops the threads after the piece each is on, waits for them and
+  // unmaps the array. For a derivation that has written the whole array.
   void finish() noexcept;
 
+  // Tells the threads to stop after the piece each is on and lets go of the
+  // array without waiting: it is unmapped now if no thread still holds it,
+  // else by the last thread when its piece is done. Does nothing when no
+  // thread was started or finish() ran.
+  void release() noexcept;
+
   // Whether a thread found that the system has not the memory to back the
-  // array. Any thread may ask, at any time.
-  bool out_of_memory() const noexcept { return out_of_memory_.load(std::memory_order_relaxed); }
+  // array. Any thread may ask, at any time before finish() or release().
+  bool out_of_memory() const noexcept;
 
  private:
   // More stop paying here: the derivation itself faults the array's start,
   // and the host's faults did not go faster on eight threads than on four.
   static constexpr unsigned kThreads = 3;
 
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
   std::thread threads_[kThreads];
-  std::atomic<size_t> pieces_left_{0};
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> out_of_memory_{false};
 };
 
 #ifdef TOLVANE_TEST_HOOKS

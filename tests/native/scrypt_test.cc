@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/hex.h"
@@ -370,8 +371,7 @@ class StopwatchMonitor final : public DerivationMonitor {
 // stops within 20 ms of that, having been asked along the way: a tiny N
 // with the most lanes, a block of 16 MiB, 1 GiB of working array by N, by r
 // and by all three caps at once. A busy machine can hold the thread back
-// for longer now and then (a stop also waits for the page-in threads to
-// finish the piece each is on), so the best of five tries counts.
+// for longer now and then, so the best of five tries counts.
 TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
   struct Corner {
     unsigned log2_n;
@@ -396,6 +396,40 @@ TEST(ScryptMonitor, StopsPromptlyAtTheCornersOfTheCaps) {
     EXPECT_LE(best, 70) << "log2_n " << c.log2_n << " r " << c.r << " p " << c.p;
   }
 }
+
+#if defined(__linux__)
+// Started, the page-in threads hold the array with the derivation and the
+// last holder unmaps it, so a release right away never waits and still
+// leaves nothing mapped; refused, nothing is taken over and the array stays
+// the caller's.
+TEST(ScryptPageIn, TheLastHolderUnmapsTheArrayAndARefusalTakesNothing) {
+  if (std::getenv("TOLVANE_EMULATED") != nullptr) GTEST_SKIP() << "residency under an emulator";
+  const auto mapped = [](const ScryptArray& array) {
+    unsigned char present = 0;
+    return mincore(array.mapping, 1, &present) == 0;
+  };
+  for (const bool refuse : {false, true}) {
+    const std::optional<ScryptArray> array = scrypt_array_map(size_t{64} << 20);
+    ASSERT_TRUE(array);
+    testing_hooks::scrypt_page_in_refuse_threads(refuse);
+    ArrayPageIn page_in;
+    const bool started = page_in.start(*array);
+    testing_hooks::scrypt_page_in_refuse_threads(false);
+    EXPECT_EQ(started, !refuse);
+    page_in.release();
+    if (refuse) {
+      EXPECT_TRUE(mapped(*array));
+      scrypt_array_unmap(*array);
+      continue;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mapped(*array) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(mapped(*array));
+  }
+}
+#endif
 
 // Where no thread can be had to fault the array in beside the derivation,
 // the derivation does it first, as a stage of the progress: the same key
