@@ -55,12 +55,14 @@ class ArrayPageIn {
   // array. Any thread may ask, at any time before finish() or release().
   bool out_of_memory() const noexcept;
 
+ public:
+  struct Shared;  // the array and what its threads share (scrypt_page_in.cc)
+
  private:
   // More stop paying here: the derivation itself faults the array's start,
   // and the host's faults did not go faster on eight threads than on four.
   static constexpr unsigned kThreads = 3;
 
-  struct Shared;
   std::shared_ptr<Shared> shared_;
   std::thread threads_[kThreads];
 };
