@@ -13,7 +13,8 @@
 // finish its piece, which under a host that faults slowly, or on a machine
 // with more threads than CPUs, took longer than a stop may. One that
 // completed waits for them (by then they have nothing left to fault in), so
-// that its array is gone when it returns.
+// that its array is gone when it returns. Threads left running are joined
+// once they have returned, at a later start or release, or at exit.
 #pragma once
 
 #include <atomic>
@@ -47,15 +48,14 @@ class ArrayPageIn {
 
   // Tells the threads to stop after the piece each is on and lets go of the
   // array without waiting: it is unmapped now if no thread still holds it,
-  // else by the last thread when its piece is done. Does nothing when no
-  // thread was started or finish() ran.
+  // else by the last thread when its piece is done; the threads are joined
+  // later. Does nothing when no thread was started or finish() ran.
   void release() noexcept;
 
   // Whether a thread found that the system has not the memory to back the
   // array. Any thread may ask, at any time before finish() or release().
   bool out_of_memory() const noexcept;
 
- public:
   struct Shared;  // the array and what its threads share (scrypt_page_in.cc)
 
  private:
