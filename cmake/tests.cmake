@@ -63,6 +63,10 @@ set(tolvane_tests_slow
     "*.MatchesLargeKnownAnswer/*"
     "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps"
     "ExportKeystoreV3.DerivesTheFileKeyWhileOpeningAndWipesEverySecret")
+# Of those, the tests that time how promptly something happens run alone
+# (RUN_SERIAL): beside a full ctest -j, every derivation with its page-in
+# threads, a thread can wait for a CPU longer than the margin they measure.
+set(tolvane_tests_serial "ScryptMonitor.StopsPromptlyAtTheCornersOfTheCaps")
 set(tolvane_tests_needs-address-space
     "*.LengthLimits/*"
     "ScryptOutput.RefusesEmptyAndTooLongOutputWithoutWriting")
@@ -86,16 +90,20 @@ if(TOLVANE_EMULATED)
 endif()
 
 # tolvane_discover_tests(PROGRAM): registers PROGRAM's tests with CTest, once
-# for the unlabelled ones and once per label. Each discovery lists the
-# program's tests through its own filter, so no test is registered twice.
+# for the unlabelled ones, once per label and once for those that run alone.
+# Each discovery lists the program's tests through its own filter, so no
+# test is registered twice.
 function(tolvane_discover_tests program)
   set(labelled)
+  string(REPLACE ";" ":" serial "${tolvane_tests_serial}")
   foreach(label ${tolvane_test_labels})
     string(REPLACE ";" ":" patterns "${tolvane_tests_${label}}")
     list(APPEND labelled ${patterns})
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${patterns}"
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${patterns}-${serial}"
                          PROPERTIES LABELS ${label} ${tolvane_test_properties})
   endforeach()
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "${serial}"
+                       PROPERTIES LABELS slow RUN_SERIAL TRUE ${tolvane_test_properties})
   string(REPLACE ";" ":" labelled "${labelled}")
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${labelled}"
                        PROPERTIES ${tolvane_test_properties})
