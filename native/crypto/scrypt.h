@@ -64,11 +64,13 @@ constexpr uint64_t scrypt_working_memory(unsigned log2_n, uint32_t r, uint32_t p
 //                 stages, whatever N, r and p are.
 //
 // Runs on the calling thread (the p lanes one after another); the working
-// array's pages may be faulted in meanwhile on a short-lived second thread,
-// which is joined before the call returns (crypto/scrypt_page_in.h). All working
-// memory is one region mapped zero-filled from the operating system, kept out
-// of core dumps and forked children where the system allows, and unmapped
-// before returning; the mixing buffer and scratch are wiped first.
+// array's pages may be faulted in meanwhile by up to three short-lived
+// threads (crypto/scrypt_page_in.h). All working memory is mapped
+// zero-filled from the operating system and kept out of core dumps and
+// forked children where the system allows; the mixing buffer and scratch
+// are wiped and unmapped before returning, and so is the working array,
+// except that a call that stopped early may leave its unmapping to a
+// page-in thread still finishing its piece.
 Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned log2_n,
               uint32_t r, uint32_t p, std::span<uint8_t> out, DerivationMonitor* monitor = nullptr);
 

@@ -117,14 +117,17 @@ PieceFill populate_piece(uint8_t* start, size_t length) {
 }  // namespace
 #endif
 
-bool scrypt_array_needs_fill(const ScryptArray& array) {
+size_t scrypt_array_pieces(const ScryptArray& array) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  return array.mapped_size >= kHugePageSize;  // smaller ones are mapped with MAP_POPULATE
+  if (array.mapped_size < kHugePageSize) return 0;  // mapped with MAP_POPULATE
+  return (array.mapped_size + kPiece - 1) / kPiece;
 #else
   (void)array;
-  return false;
+  return 0;
 #endif
 }
+
+bool scrypt_array_needs_fill(const ScryptArray& array) { return scrypt_array_pieces(array) != 0; }
 
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
@@ -156,15 +159,6 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
   }
 #endif
   return ArrayFill::kFilled;
-}
-
-size_t scrypt_array_pieces(const ScryptArray& array) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  return scrypt_array_needs_fill(array) ? (array.mapped_size + kPiece - 1) / kPiece : 0;
-#else
-  (void)array;
-  return 0;
-#endif
 }
 
 ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_t>& pieces_left,

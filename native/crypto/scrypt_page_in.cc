@@ -21,7 +21,6 @@ struct ArrayPageIn::Shared {
 
   const ScryptArray array;
   std::atomic<unsigned> holders{1};  // the derivation, then one per thread started
-  std::atomic<unsigned> running{0};  // threads that have not returned yet
   std::atomic<size_t> pieces_left{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> out_of_memory{false};
@@ -48,11 +47,13 @@ class Leftovers {
     for (Leftover& left : list_) left.thread.join();
   }
 
-  // Joins the threads that have returned.
+  // Joins the threads that are done: those whose array every holder has let
+  // go of (the derivation let go before leaving them here), each at most a
+  // return away from its end.
   void reap() noexcept {
     const std::lock_guard<std::mutex> hold(mutex_);
     for (size_t i = 0; i < list_.size();) {
-      if (list_[i].shared->running.load(std::memory_order_acquire) == 0) {
+      if (list_[i].shared->holders.load(std::memory_order_acquire) == 0) {
         list_[i].thread.join();
         list_[i] = std::move(list_.back());
         list_.pop_back();
@@ -101,7 +102,6 @@ bool ArrayPageIn::start(const ScryptArray& array) noexcept {
   unsigned started = 0;
   for (; started < count; ++started) {
     shared->holders.fetch_add(1, std::memory_order_relaxed);
-    shared->running.fetch_add(1, std::memory_order_relaxed);
     try {
       threads_[started] = std::thread([held = shared.get()] {
         if (scrypt_array_fill_from_end(held->array, held->pieces_left, held->stop) ==
@@ -109,12 +109,10 @@ bool ArrayPageIn::start(const ScryptArray& array) noexcept {
           held->out_of_memory.store(true, std::memory_order_relaxed);
         }
         held->let_go();
-        held->running.fetch_sub(1, std::memory_order_release);
       });
     } catch (const std::system_error&) {
       // No thread to be had (a limit on threads, or a sandbox).
       shared->holders.fetch_sub(1, std::memory_order_relaxed);
-      shared->running.fetch_sub(1, std::memory_order_relaxed);
       break;
     }
   }

@@ -84,19 +84,26 @@ TOLVANE_ALWAYS_INLINE void salsa20_8_xor(const uint32_t* prev, const uint32_t* i
   // clang-format on
 }
 
+// first = in[2r-1] XOR mask[2r-1] (the mask absent when kMasked is false):
+// BlockMix's running state to begin with.
+template <bool kMasked>
+TOLVANE_ALWAYS_INLINE void first_state(const uint32_t* in, const uint32_t* mask, uint32_t r,
+                                       uint32_t* first) {
+  const size_t last = (2 * size_t{r} - 1) * kWordsPerSalsaBlock;
+  for (size_t k = 0; k < kWordsPerSalsaBlock; ++k) {
+    first[k] = in[last + k];
+    if constexpr (kMasked) first[k] ^= mask[last + k];
+  }
+}
+
 // out = scryptBlockMix(in XOR mask) for 2r Salsa blocks; with kMasked false
 // the mask is absent. Each result is written straight into its place in the
 // even-then-odd output order and is the next block's running state.
 template <bool kMasked>
 TOLVANE_ALWAYS_INLINE void block_mix(const uint32_t* in, const uint32_t* mask, uint32_t* out,
                                      uint32_t r) {
-  const size_t last = (2 * size_t{r} - 1) * kWordsPerSalsaBlock;
-  // The running state starts as in[2r-1] XOR mask[2r-1].
   uint32_t first[kWordsPerSalsaBlock];
-  for (size_t k = 0; k < kWordsPerSalsaBlock; ++k) {
-    first[k] = in[last + k];
-    if constexpr (kMasked) first[k] ^= mask[last + k];
-  }
+  first_state<kMasked>(in, mask, r, first);
   const uint32_t* prev = first;
   for (size_t i = 0; i < 2 * size_t{r}; ++i) {
     uint32_t* out_i = out + (i / 2 + (i & 1) * r) * kWordsPerSalsaBlock;
@@ -121,12 +128,8 @@ template <bool kRorx, bool kMasked>
 TOLVANE_ALWAYS_INLINE void mix(const uint32_t* in, const uint32_t* mask, uint32_t* out,
                                uint32_t r) {
   if constexpr (kRorx) {
-    const size_t last = (2 * size_t{r} - 1) * kWordsPerSalsaBlock;
     uint32_t first[kWordsPerSalsaBlock];
-    for (size_t k = 0; k < kWordsPerSalsaBlock; ++k) {
-      first[k] = in[last + k];
-      if constexpr (kMasked) first[k] ^= mask[last + k];
-    }
+    first_state<kMasked>(in, mask, r, first);
     BlockMixRorx job{in, mask, out, out + size_t{r} * kWordsPerSalsaBlock, r, first};
     if constexpr (kMasked) {
       block_mix_rorx_masked(&job);
