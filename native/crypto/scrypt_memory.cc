@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #include "platform/private_pages.h"
@@ -109,9 +110,43 @@ constexpr size_t kPiece = kHugePageSize;
 
 enum class PieceFill { kFilled, kOutOfMemory, kRefused };
 
-PieceFill populate_piece(uint8_t* start, size_t length) {
-  if (madvise(start, length, MADV_POPULATE_WRITE) == 0) return PieceFill::kFilled;
-  return errno == ENOMEM ? PieceFill::kOutOfMemory : PieceFill::kRefused;
+// A hypervisor that takes freed guest memory back (free page reporting, as
+// KVM guests with a balloon device do) is told only of free blocks of a huge
+// page or more, and the kernel hands those reported blocks out after every
+// other. So once a huge page comes slow, so do the rest: each costs 6-15 ms
+// of the host's faults, against 0.1 ms for one the host still backs, while
+// 4 KiB pages come from blocks too small to have been reported, about 1 ms a
+// piece. Two slow pieces in a row (one can be a thread's bad luck) turn the
+// part of the region no one has taken yet to small pages: the second ROMix
+// phase then pays TLB misses there, far less than the host's faults.
+std::atomic<int64_t> slow_piece_us{2000};
+
+class SlowRun {
+ public:
+  // Notes a piece that took `took`; true at the second slow piece in a row.
+  bool slow(std::chrono::steady_clock::duration took) {
+    const auto limit = std::chrono::microseconds(slow_piece_us.load(std::memory_order_relaxed));
+    run_ = took >= limit ? run_ + 1 : 0;
+    return run_ == 2;
+  }
+
+ private:
+  unsigned run_ = 0;
+};
+
+// Populates one piece, noting its time in `run`; true in `turn_small` when
+// the rest of the region should take small pages.
+PieceFill populate_piece(uint8_t* start, size_t length, SlowRun& run, bool& turn_small) {
+  const auto began = std::chrono::steady_clock::now();
+  const bool populated = madvise(start, length, MADV_POPULATE_WRITE) == 0;
+  if (!populated) return errno == ENOMEM ? PieceFill::kOutOfMemory : PieceFill::kRefused;
+  turn_small = run.slow(std::chrono::steady_clock::now() - began);
+  return PieceFill::kFilled;
+}
+
+// A hint, like MADV_HUGEPAGE: pieces already faulted in keep their pages.
+void take_small_pages(uint8_t* start, size_t length) {
+  if (length != 0) (void)madvise(start, length, MADV_NOHUGEPAGE);
 }
 
 }  // namespace
@@ -133,12 +168,16 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
   if (!scrypt_array_needs_fill(array)) return ArrayFill::kFilled;
   auto* base = static_cast<uint8_t*>(array.mapping);
+  SlowRun run;
   for (size_t at = 0; at < array.mapped_size; at += kPiece) {
     const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
     if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
-    const PieceFill piece = populate_piece(base + at, std::min(kPiece, array.mapped_size - at));
+    const size_t length = std::min(kPiece, array.mapped_size - at);
+    bool turn_small = false;
+    const PieceFill piece = populate_piece(base + at, length, run, turn_small);
     if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
     if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
+    if (turn_small) take_small_pages(base + at + length, array.mapped_size - at - length);
   }
 #else
   // Without a populate call the pages are faulted in by a write to each, in
@@ -165,6 +204,7 @@ ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_
                                      const std::atomic<bool>& stop) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
   auto* base = static_cast<uint8_t*>(array.mapping);
+  SlowRun run;
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) return ArrayFill::kStopped;
     size_t left = pieces_left.load(std::memory_order_relaxed);
@@ -172,10 +212,13 @@ ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_
       if (left == 0) return ArrayFill::kFilled;
     } while (!pieces_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
     const size_t start = (left - 1) * kPiece;
+    bool turn_small = false;
     const PieceFill piece =
-        populate_piece(base + start, std::min(kPiece, array.mapped_size - start));
+        populate_piece(base + start, std::min(kPiece, array.mapped_size - start), run, turn_small);
     if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
     if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
+    // The pieces below the count are the ones no thread has taken yet.
+    if (turn_small) take_small_pages(base, pieces_left.load(std::memory_order_relaxed) * kPiece);
   }
 #else
   (void)array;
@@ -201,5 +244,15 @@ void scrypt_array_unmap(const ScryptArray& array) {
 #endif
   mapped_arrays.fetch_sub(1);
 }
+
+#ifdef TOLVANE_TEST_HOOKS
+int64_t testing_hooks::scrypt_array_slow_piece(int64_t microseconds) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  return slow_piece_us.exchange(microseconds);
+#else
+  return microseconds;
+#endif
+}
+#endif
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "crypto/derivation_monitor.h"
@@ -34,7 +35,8 @@ std::optional<ScryptArray> scrypt_array_map(size_t size);
 // kFilled (also where the system cannot fault pages in ahead, or the region
 // was already faulted in when mapped), kOutOfMemory if the system has not the
 // memory to back the region, or kStopped if the monitor said stop. The array
-// stays mapped either way.
+// stays mapped either way. Where huge pages come slow, as those a hypervisor
+// took back do, the part of the region not yet faulted in takes small pages.
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor);
 
 // Whether scrypt_array_fill has anything to do for `array`: false where the
@@ -57,5 +59,13 @@ ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_
 // wipes what must not outlive the call first; see scrypt.cc for why the
 // working array itself is not wiped.
 void scrypt_array_unmap(const ScryptArray& array);
+
+#ifdef TOLVANE_TEST_HOOKS
+namespace testing_hooks {
+// Sets how long a piece may take before it counts as slow (0: every piece is
+// slow) and returns the setting it replaces.
+int64_t scrypt_array_slow_piece(int64_t microseconds);
+}  // namespace testing_hooks
+#endif
 
 }  // namespace tolvane

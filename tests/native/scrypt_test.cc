@@ -180,6 +180,40 @@ TEST(ScryptMemory, FillFromTheEndBringsInEveryPageUnlessStopped) {
   }
 }
 
+// Slow huge pages (as a hypervisor's are once it took them back) turn the
+// part of the array that no one has taken yet to small pages, and only that
+// part: with every piece slow, the two taken first keep their huge pages.
+// Both fills: from the start on the derivation's thread, from the end beside.
+TEST(ScryptMemory, SlowHugePagesTurnWhatIsLeftToSmallPages) {
+  if (std::getenv("TOLVANE_EMULATED") != nullptr || !page_advice_is_visible()) {
+    GTEST_SKIP() << "this system does not show page advice";
+  }
+  constexpr size_t kPiece = size_t{2} << 20;
+  const int64_t setting = testing_hooks::scrypt_array_slow_piece(0);
+  for (const bool from_end : {false, true}) {
+    const std::optional<ScryptArray> array = scrypt_array_map(8 * kPiece);
+    ASSERT_TRUE(array);
+    ASSERT_EQ(scrypt_array_pieces(*array), 8u);
+    const std::atomic<bool> stop{false};
+    std::atomic<size_t> pieces_left{8};
+    EXPECT_EQ(from_end ? scrypt_array_fill_from_end(*array, pieces_left, stop)
+                       : scrypt_array_fill(*array, nullptr),
+              ArrayFill::kFilled);
+    const auto* base = static_cast<const uint8_t*>(array->mapping);
+    const auto taken = [&](size_t order) {  // the piece taken `order`th, from 0
+      return base + (from_end ? 7 - order : order) * kPiece;
+    };
+    EXPECT_TRUE(vm_flags_of(taken(0)).count("hg")) << from_end;
+    EXPECT_TRUE(vm_flags_of(taken(1) + kPiece - 1).count("hg")) << from_end;
+    EXPECT_TRUE(vm_flags_of(taken(2)).count("nh")) << from_end;
+    EXPECT_TRUE(vm_flags_of(taken(7) + kPiece - 1).count("nh")) << from_end;
+    EXPECT_EQ(resident_pages(*array),
+              array->mapped_size / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    scrypt_array_unmap(*array);
+  }
+  testing_hooks::scrypt_array_slow_piece(setting);
+}
+
 TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
   // qemu-user reserves the guest's address space itself, so a limit set by the
   // guest does not bound the guest's mappings.
