@@ -193,23 +193,29 @@ Status scrypt(std::span<const uint8_t> password, std::span<const uint8_t> salt, 
     watch.before = lane * lane_steps;
     completed = romix.value()(mixing + lane * block_size, r, log2_n, array, scratch, watch);
   }
-  // Done with the array, whether ROMix completed or stopped; what the
-  // threads found is read first, since a stopped derivation fails as out of
-  // memory when that is why it stopped.
-  const bool memory_missing = page_in.out_of_memory();
-  release_region(completed);
-  if (completed) {
-    completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
-                              watched(condense))
-                    .ok();
-  }
-
   // B and the scratch determine the key with one cheap PBKDF2 round: wiped.
-  // V was only unmapped (the reason is at scrypt_array_unmap).
-  secure_wipe(buffer, *buffer_size);
-  scrypt_array_unmap(*buffers);
-  if (!completed) return memory_missing ? out_of_memory() : aborted();
-  return {};
+  // V is only unmapped (the reason is at scrypt_array_unmap).
+  const auto discard_buffers = [&] {
+    secure_wipe(buffer, *buffer_size);
+    scrypt_array_unmap(*buffers);
+  };
+  if (!completed) {
+    // What the threads found is read first: a derivation stopped for want of
+    // memory fails as out of memory. The buffers go before the array, whose
+    // last holder may be a page-in thread: unmapping a gigabyte holds the
+    // process's memory-map lock for some 15 ms, which the buffers' unmapping
+    // would otherwise wait out.
+    const bool memory_missing = page_in.out_of_memory();
+    discard_buffers();
+    release_region(false);
+    return memory_missing ? out_of_memory() : aborted();
+  }
+  release_region(true);
+  completed = pbkdf2_sha256(password, std::span<const uint8_t>(mixing, *mixing_size), 1, out,
+                            watched(condense))
+                  .ok();
+  discard_buffers();
+  return completed ? Status{} : aborted();
 }
 
 #ifdef TOLVANE_TEST_HOOKS

@@ -240,6 +240,17 @@ void scrypt_array_unmap(const ScryptArray& array) {
 #if defined(_WIN32)
   (void)VirtualFree(array.mapping, 0, MEM_RELEASE);
 #else
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  // The pages are let go in pieces before the unmap: munmap frees them all
+  // holding the process's memory-map lock (some 15 ms for a gigabyte), and a
+  // derivation on another thread that stops meanwhile would wait that out
+  // to unmap its own memory. The lock is free between the pieces.
+  constexpr size_t kLetGo = size_t{32} << 20;
+  auto* base = static_cast<uint8_t*>(array.mapping);
+  for (size_t at = 0; array.mapped_size > kLetGo && at < array.mapped_size; at += kLetGo) {
+    (void)madvise(base + at, std::min(kLetGo, array.mapped_size - at), MADV_DONTNEED);
+  }
+#endif
   munmap(array.mapping, array.mapped_size);
 #endif
   mapped_arrays.fetch_sub(1);
