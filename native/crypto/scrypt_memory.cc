@@ -119,15 +119,32 @@ enum class PieceFill { kFilled, kOutOfMemory, kRefused };
 // piece. Two slow pieces in a row (one can be a thread's bad luck) turn the
 // part of the region no one has taken yet to small pages: the second ROMix
 // phase then pays TLB misses there, far less than the host's faults.
+// The guest tells the host of free blocks some 2 s after they were freed, so
+// within that time of the last array's unmapping its blocks are there to be
+// handed out again and slow pieces are chance; small pages then would only
+// leave no free huge blocks behind for the next array, and every derivation
+// after would come slow.
 std::atomic<int64_t> slow_piece_us{2000};
+std::atomic<int64_t> after_unmap_ms{2000};
+std::atomic<int64_t> last_unmapped{0};  // steady-clock ticks; 0 for never
+
+int64_t clock_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+bool unmapped_lately() {
+  const int64_t at = last_unmapped.load(std::memory_order_relaxed);
+  const auto window = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::milliseconds(after_unmap_ms.load(std::memory_order_relaxed)));
+  return at != 0 && clock_ticks() - at < window.count();
+}
 
 class SlowRun {
  public:
-  // Notes a piece that took `took`; true at the second slow piece in a row.
+  // Notes a piece that took `took`; true at the second slow piece in a row
+  // unless an array was unmapped lately.
   bool slow(std::chrono::steady_clock::duration took) {
     const auto limit = std::chrono::microseconds(slow_piece_us.load(std::memory_order_relaxed));
     run_ = took >= limit ? run_ + 1 : 0;
-    return run_ == 2;
+    return run_ == 2 && !unmapped_lately();
   }
 
  private:
@@ -252,16 +269,19 @@ void scrypt_array_unmap(const ScryptArray& array) {
   }
 #endif
   munmap(array.mapping, array.mapped_size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  if (array.mapped_size >= kHugePageSize) last_unmapped.store(clock_ticks());
+#endif
 #endif
   mapped_arrays.fetch_sub(1);
 }
 
 #ifdef TOLVANE_TEST_HOOKS
-int64_t testing_hooks::scrypt_array_slow_piece(int64_t microseconds) {
+testing_hooks::SmallPageRule testing_hooks::scrypt_array_small_page_rule(SmallPageRule rule) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  return slow_piece_us.exchange(microseconds);
+  return {slow_piece_us.exchange(rule.slow_piece_us), after_unmap_ms.exchange(rule.after_unmap_ms)};
 #else
-  return microseconds;
+  return rule;
 #endif
 }
 #endif

@@ -62,9 +62,15 @@ void scrypt_array_unmap(const ScryptArray& array);
 
 #ifdef TOLVANE_TEST_HOOKS
 namespace testing_hooks {
-// Sets how long a piece may take before it counts as slow (0: every piece is
-// slow) and returns the setting it replaces.
-int64_t scrypt_array_slow_piece(int64_t microseconds);
+// When the part of an array not yet faulted in turns to small pages: after
+// two pieces in a row slower than `slow_piece_us` (0: every piece is slow),
+// unless an array was unmapped less than `after_unmap_ms` before.
+struct SmallPageRule {
+  int64_t slow_piece_us;
+  int64_t after_unmap_ms;
+};
+// Sets the rule; returns the one it replaces.
+SmallPageRule scrypt_array_small_page_rule(SmallPageRule rule);
 }  // namespace testing_hooks
 #endif
 

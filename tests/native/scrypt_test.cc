@@ -184,34 +184,48 @@ TEST(ScryptMemory, FillFromTheEndBringsInEveryPageUnlessStopped) {
 // part of the array that no one has taken yet to small pages, and only that
 // part: with every piece slow, the two taken first keep their huge pages.
 // Both fills: from the start on the derivation's thread, from the end beside.
+// Shortly after an array was unmapped, slow pieces are chance and nothing
+// turns.
 TEST(ScryptMemory, SlowHugePagesTurnWhatIsLeftToSmallPages) {
   if (std::getenv("TOLVANE_EMULATED") != nullptr || !page_advice_is_visible()) {
     GTEST_SKIP() << "this system does not show page advice";
   }
   constexpr size_t kPiece = size_t{2} << 20;
-  const int64_t setting = testing_hooks::scrypt_array_slow_piece(0);
-  for (const bool from_end : {false, true}) {
+  struct Case {
+    int64_t after_unmap_ms;  // every case follows the unmapping of an array
+    bool from_end;
+    bool turns;
+  };
+  const Case kCases[] = {
+      {0, false, true}, {0, true, true}, {60000, false, false}, {60000, true, false}};
+  for (const Case& c : kCases) {
+    const testing_hooks::SmallPageRule rule =
+        testing_hooks::scrypt_array_small_page_rule({0, c.after_unmap_ms});
+    const std::optional<ScryptArray> before = scrypt_array_map(kPiece);
+    ASSERT_TRUE(before);
+    scrypt_array_unmap(*before);
     const std::optional<ScryptArray> array = scrypt_array_map(8 * kPiece);
     ASSERT_TRUE(array);
     ASSERT_EQ(scrypt_array_pieces(*array), 8u);
     const std::atomic<bool> stop{false};
     std::atomic<size_t> pieces_left{8};
-    EXPECT_EQ(from_end ? scrypt_array_fill_from_end(*array, pieces_left, stop)
-                       : scrypt_array_fill(*array, nullptr),
+    EXPECT_EQ(c.from_end ? scrypt_array_fill_from_end(*array, pieces_left, stop)
+                         : scrypt_array_fill(*array, nullptr),
               ArrayFill::kFilled);
+    testing_hooks::scrypt_array_small_page_rule(rule);
     const auto* base = static_cast<const uint8_t*>(array->mapping);
     const auto taken = [&](size_t order) {  // the piece taken `order`th, from 0
-      return base + (from_end ? 7 - order : order) * kPiece;
+      return base + (c.from_end ? 7 - order : order) * kPiece;
     };
-    EXPECT_TRUE(vm_flags_of(taken(0)).count("hg")) << from_end;
-    EXPECT_TRUE(vm_flags_of(taken(1) + kPiece - 1).count("hg")) << from_end;
-    EXPECT_TRUE(vm_flags_of(taken(2)).count("nh")) << from_end;
-    EXPECT_TRUE(vm_flags_of(taken(7) + kPiece - 1).count("nh")) << from_end;
+    const char* rest = c.turns ? "nh" : "hg";
+    EXPECT_TRUE(vm_flags_of(taken(0)).count("hg")) << c.from_end << c.turns;
+    EXPECT_TRUE(vm_flags_of(taken(1) + kPiece - 1).count("hg")) << c.from_end << c.turns;
+    EXPECT_TRUE(vm_flags_of(taken(2)).count(rest)) << c.from_end << c.turns;
+    EXPECT_TRUE(vm_flags_of(taken(7) + kPiece - 1).count(rest)) << c.from_end << c.turns;
     EXPECT_EQ(resident_pages(*array),
               array->mapped_size / static_cast<size_t>(sysconf(_SC_PAGESIZE)));
     scrypt_array_unmap(*array);
   }
-  testing_hooks::scrypt_array_slow_piece(setting);
 }
 
 TEST(ScryptMemory, ArrayThatCannotBeMappedFailsTheCallOnly) {
