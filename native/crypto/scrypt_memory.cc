@@ -21,6 +21,11 @@
 #define MADV_POPULATE_WRITE 23
 #endif
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// The array is on huge pages and faulted in ahead, in pieces of one.
+#define TOLVANE_FILL_AHEAD 1
+#endif
+
 namespace tolvane {
 namespace {
 
@@ -28,7 +33,7 @@ namespace {
 // on several threads at once).
 std::atomic<unsigned> mapped_arrays{0};
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(TOLVANE_FILL_AHEAD)
 // Transparent huge pages: the random reads of the second ROMix phase touch
 // the whole array, and with 4 KiB pages nearly every read misses the TLB and
 // every first write takes a page fault of its own.
@@ -64,7 +69,7 @@ std::optional<ScryptArray> map_array(size_t size, [[maybe_unused]] bool alone) {
   if (mapping == nullptr) return std::nullopt;
   return ScryptArray{mapping, size, mapping, size, alone};
 #else
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(TOLVANE_FILL_AHEAD)
   if (size >= kHugePageSize) {
     if (size > SIZE_MAX - (kHugePageSize - 1)) return std::nullopt;
     const size_t rounded = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
@@ -96,7 +101,7 @@ std::optional<ScryptArray> scrypt_array_map(size_t size) {
   return array;
 }
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
 namespace {
 
 // MADV_POPULATE_WRITE runs one sequential pass of the kernel. Under a
@@ -137,27 +142,29 @@ bool unmapped_lately() {
   return at != 0 && clock_ticks() - at < window.count();
 }
 
+// The pieces one thread populated, as slow ones come in a row.
 class SlowRun {
  public:
-  // Notes a piece that took `took`; true at the second slow piece in a row
-  // unless an array was unmapped lately.
-  bool slow(std::chrono::steady_clock::duration took) {
+  void note(std::chrono::steady_clock::duration took) {
     const auto limit = std::chrono::microseconds(slow_piece_us.load(std::memory_order_relaxed));
     run_ = took >= limit ? run_ + 1 : 0;
-    return run_ == 2 && !unmapped_lately();
   }
+
+  // Whether the rest of the region turns to small pages now: true at the
+  // second slow piece in a row, unless an array was unmapped lately.
+  bool turn() const { return run_ == 2 && !unmapped_lately(); }
 
  private:
   unsigned run_ = 0;
 };
 
-// Populates one piece, noting its time in `run`; true in `turn_small` when
-// the rest of the region should take small pages.
-PieceFill populate_piece(uint8_t* start, size_t length, SlowRun& run, bool& turn_small) {
+// Populates one piece, noting its time in `run`.
+PieceFill populate_piece(uint8_t* start, size_t length, SlowRun& run) {
   const auto began = std::chrono::steady_clock::now();
-  const bool populated = madvise(start, length, MADV_POPULATE_WRITE) == 0;
-  if (!populated) return errno == ENOMEM ? PieceFill::kOutOfMemory : PieceFill::kRefused;
-  turn_small = run.slow(std::chrono::steady_clock::now() - began);
+  if (madvise(start, length, MADV_POPULATE_WRITE) != 0) {
+    return errno == ENOMEM ? PieceFill::kOutOfMemory : PieceFill::kRefused;
+  }
+  run.note(std::chrono::steady_clock::now() - began);
   return PieceFill::kFilled;
 }
 
@@ -170,7 +177,7 @@ void take_small_pages(uint8_t* start, size_t length) {
 #endif
 
 size_t scrypt_array_pieces(const ScryptArray& array) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
   if (array.mapped_size < kHugePageSize) return 0;  // mapped with MAP_POPULATE
   return (array.mapped_size + kPiece - 1) / kPiece;
 #else
@@ -182,7 +189,7 @@ size_t scrypt_array_pieces(const ScryptArray& array) {
 bool scrypt_array_needs_fill(const ScryptArray& array) { return scrypt_array_pieces(array) != 0; }
 
 ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
   if (!scrypt_array_needs_fill(array)) return ArrayFill::kFilled;
   auto* base = static_cast<uint8_t*>(array.mapping);
   SlowRun run;
@@ -190,11 +197,10 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
     const double filled = static_cast<double>(at) / static_cast<double>(array.mapped_size);
     if (monitor != nullptr && !monitor->proceed(filled)) return ArrayFill::kStopped;
     const size_t length = std::min(kPiece, array.mapped_size - at);
-    bool turn_small = false;
-    const PieceFill piece = populate_piece(base + at, length, run, turn_small);
+    const PieceFill piece = populate_piece(base + at, length, run);
     if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
     if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
-    if (turn_small) take_small_pages(base + at + length, array.mapped_size - at - length);
+    if (run.turn()) take_small_pages(base + at + length, array.mapped_size - at - length);
   }
 #else
   // Without a populate call the pages are faulted in by a write to each, in
@@ -219,7 +225,7 @@ ArrayFill scrypt_array_fill(const ScryptArray& array, DerivationMonitor* monitor
 
 ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_t>& pieces_left,
                                      const std::atomic<bool>& stop) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
   auto* base = static_cast<uint8_t*>(array.mapping);
   SlowRun run;
   for (;;) {
@@ -229,13 +235,12 @@ ArrayFill scrypt_array_fill_from_end(const ScryptArray& array, std::atomic<size_
       if (left == 0) return ArrayFill::kFilled;
     } while (!pieces_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
     const size_t start = (left - 1) * kPiece;
-    bool turn_small = false;
     const PieceFill piece =
-        populate_piece(base + start, std::min(kPiece, array.mapped_size - start), run, turn_small);
+        populate_piece(base + start, std::min(kPiece, array.mapped_size - start), run);
     if (piece == PieceFill::kOutOfMemory) return ArrayFill::kOutOfMemory;
     if (piece == PieceFill::kRefused) return ArrayFill::kFilled;
     // The pieces below the count are the ones no thread has taken yet.
-    if (turn_small) take_small_pages(base, pieces_left.load(std::memory_order_relaxed) * kPiece);
+    if (run.turn()) take_small_pages(base, pieces_left.load(std::memory_order_relaxed) * kPiece);
   }
 #else
   (void)array;
@@ -264,12 +269,14 @@ void scrypt_array_unmap(const ScryptArray& array) {
   // to unmap its own memory. The lock is free between the pieces.
   constexpr size_t kLetGo = size_t{32} << 20;
   auto* base = static_cast<uint8_t*>(array.mapping);
-  for (size_t at = 0; array.mapped_size > kLetGo && at < array.mapped_size; at += kLetGo) {
-    (void)madvise(base + at, std::min(kLetGo, array.mapped_size - at), MADV_DONTNEED);
+  if (array.mapped_size > kLetGo) {
+    for (size_t at = 0; at < array.mapped_size; at += kLetGo) {
+      (void)madvise(base + at, std::min(kLetGo, array.mapped_size - at), MADV_DONTNEED);
+    }
   }
 #endif
   munmap(array.mapping, array.mapped_size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
   if (array.mapped_size >= kHugePageSize) last_unmapped.store(clock_ticks());
 #endif
 #endif
@@ -278,7 +285,7 @@ void scrypt_array_unmap(const ScryptArray& array) {
 
 #ifdef TOLVANE_TEST_HOOKS
 testing_hooks::SmallPageRule testing_hooks::scrypt_array_small_page_rule(SmallPageRule rule) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(TOLVANE_FILL_AHEAD)
   return {slow_piece_us.exchange(rule.slow_piece_us), after_unmap_ms.exchange(rule.after_unmap_ms)};
 #else
   return rule;
